@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs the Debian packages needed to build and test, only those missing.
+set -euo pipefail
+pkgs=(g++ cmake ninja-build qt6-base-dev libgl-dev
+      xvfb xauth xdotool trayer dbus dbus-bin dbus-x11 x11-utils
+      fonts-wine fonts-dejavu-core
+      g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+      desktop-file-utils appstream)
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO=sudo
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

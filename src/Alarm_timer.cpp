@@ -1,0 +1,589 @@
+#include "Alarm_timer.h"
+
+#include "platform/Clock.h"
+#include "platform/Desktop.h"
+#include "platform/Dialogs.h"
+#include "platform/OsActions.h"
+#include "platform/TickSource.h"
+
+#include <QCloseEvent>
+#include <QLayout>
+#include <QMenu>
+#include <QScreen>
+#include <QSystemTrayIcon>
+
+namespace {
+const QString kPlaceholder = QStringLiteral("--:--:--");
+constexpr qint64 kDay = 86400;
+
+void splitHMS(qint64 seconds, int& h, int& m, int& s)
+{
+    h = int(seconds / 3600);
+    m = int((seconds - qint64(h) * 3600) / 60);
+    s = int(seconds - qint64(h) * 3600 - qint64(m) * 60);
+}
+} // namespace
+
+// The controls of one clock's tab, so that both clocks share one algorithm.
+struct TForm1::ClockControls {
+    QGroupBox* page;
+    TShape* lamp;
+    QLabel* target;
+    QLabel* left;
+    QCheckBox* messageOption;
+    QLineEdit* message;
+    QCheckBox* launchOption;
+    QComboBox* launchList;
+    QCheckBox* actionOption;
+    QComboBox* actionList;
+};
+
+TForm1::ClockControls TForm1::alarmControls()
+{
+    return {GroupBox2, alarmStarted, Label13, Label17, CheckBox6,
+            Edit2,     CheckBox5,    ComboBox4, CheckBox4, ComboBox3};
+}
+
+TForm1::ClockControls TForm1::timerControls()
+{
+    return {GroupBox1, timerStarted, Label11, Label15, CheckBox1,
+            Edit1,     CheckBox2,    ComboBox2, CheckBox3, ComboBox1};
+}
+
+TForm1::TForm1(const Services& services, QWidget* parent)
+    : QMainWindow(parent), m_services(services)
+{
+    setupUi(this);
+
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(11);
+    Client->setFont(font);
+    Client->setFixedSize(283, 303);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/main.png")));
+
+    // Labels grow with their text, as the value labels' times are wider than their design width.
+    for (QLabel* label : Client->findChildren<QLabel*>()) {
+        label->setMinimumWidth(label->width());
+        label->resize(label->sizeHint().width(), label->height());
+    }
+
+    alarmStarted->hide();
+    timerStarted->hide();
+    for (QGroupBox* page : {GroupBox1, GroupBox2})
+        page->setGeometry(TabControl1->clientRect());
+    for (QComboBox* list : {ComboBox1, ComboBox2, ComboBox3, ComboBox4})
+        list->setCompleter(nullptr);
+    for (QComboBox* list : {ComboBox1, ComboBox3}) {
+        list->setCurrentIndex(-1);
+        list->setEditText(QStringLiteral("нет действия"));
+    }
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->addActions({N5, N6, MenuItem2, MenuItem3, N8, N9, N7, MenuItem4});
+    TrayIcon1 = new QSystemTrayIcon(windowIcon(), this);
+    TrayIcon1->setToolTip(QStringLiteral("Будильник Таймер"));
+    TrayIcon1->setContextMenu(PopupMenu1);
+    TrayIcon1->show();
+
+    Timer1 = new TickSource(m_services.clock, this);
+    bindEvents();
+    Timer1->start();
+
+    FormCreate(this);
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::bindEvents()
+{
+    connect(Timer1, &TickSource::Timer, this, &TForm1::Timer1Timer);
+    connect(TabControl1, &TTabControl::Change, this, &TForm1::TabControl1Change);
+
+    const auto click = [this](QAbstractButton* button, void (TForm1::*handler)(QObject*)) {
+        connect(button, &QAbstractButton::clicked, this, [=] { (this->*handler)(button); });
+    };
+    click(Button1, &TForm1::Button1Click);
+    click(Button5, &TForm1::Button5Click);
+    click(Button3, &TForm1::Button3Click);
+    click(Button6, &TForm1::Button6Click);
+    click(Button4, &TForm1::Button4Click);
+    click(Button7, &TForm1::Button7Click);
+    click(Button2, &TForm1::Button2Click);
+
+    connect(CSpinEdit1, &TCSpinEdit::Change, this, &TForm1::CSpinEdit1Change);
+    connect(CSpinEdit2, &TCSpinEdit::Change, this, &TForm1::CSpinEdit2Change);
+    connect(CSpinEdit3, &TCSpinEdit::Change, this, &TForm1::CSpinEdit3Change);
+    connect(CSpinEdit4, &TCSpinEdit::Change, this, &TForm1::CSpinEdit4Change);
+    connect(CSpinEdit5, &TCSpinEdit::Change, this, &TForm1::CSpinEdit5Change);
+    connect(CSpinEdit6, &TCSpinEdit::Change, this, &TForm1::CSpinEdit6Change);
+
+    connect(Edit1, &QLineEdit::textChanged, this, [this] { Edit1Change(Edit1); });
+    connect(Edit2, &QLineEdit::textChanged, this, [this] { Edit2Change(Edit2); });
+    // Picking an item and editing the text both count as a change of the action list.
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] { ComboBox1Change(ComboBox1); });
+    connect(ComboBox1, &QComboBox::editTextChanged, this, [this] { ComboBox1Change(ComboBox1); });
+    connect(ComboBox3, &QComboBox::currentIndexChanged, this, [this] { ComboBox3Change(ComboBox3); });
+    connect(ComboBox3, &QComboBox::editTextChanged, this, [this] { ComboBox3Change(ComboBox3); });
+
+    const auto menu = [this](QAction* action, void (TForm1::*handler)(QObject*)) {
+        connect(action, &QAction::triggered, this, [=] { (this->*handler)(action); });
+    };
+    menu(N2, &TForm1::N2Click);
+    menu(N3, &TForm1::N3Click);
+    menu(N4, &TForm1::N4Click);
+    menu(N5, &TForm1::N5Click);
+    menu(N6, &TForm1::N6Click);
+    menu(N9, &TForm1::N9Click);
+    menu(MenuItem2, &TForm1::MenuItem2Click);
+    menu(MenuItem3, &TForm1::MenuItem3Click);
+    menu(MenuItem4, &TForm1::MenuItem4Click);
+
+    const bool singleActivation = Desktop::trayActivatesOnce();
+    connect(TrayIcon1, &QSystemTrayIcon::activated, this,
+            [this, singleActivation](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::DoubleClick ||
+                    (singleActivation && reason == QSystemTrayIcon::Trigger))
+                    TrayIcon1DblClick(TrayIcon1);
+            });
+}
+
+// ---- Time text and the current time -------------------------------------------------
+
+QString TForm1::TwoDigits(int value)
+{
+    if (value >= 10)
+        return QString::number(value);
+    return u'0' + QString::number(value);
+}
+
+QString TForm1::FormatHMS(int hours, int minutes, int seconds)
+{
+    return TwoDigits(hours) + u':' + TwoDigits(minutes) + u':' + TwoDigits(seconds);
+}
+
+qint64 TForm1::wallSeconds(const QDateTime& local)
+{
+    return local.date().toJulianDay() * kDay + local.time().msecsSinceStartOfDay() / 1000;
+}
+
+qint64 TForm1::nextOccurrence(qint64 since, int hour, int minute, int second)
+{
+    const qint64 timeOfDay = ((qint64(hour) * 3600 + minute * 60 + second) % kDay + kDay) % kDay;
+    qint64 due = since - ((since % kDay) + kDay) % kDay + timeOfDay;
+    if (due <= since)
+        due += kDay;
+    return due;
+}
+
+void TForm1::setCaption(QLabel* label, const QString& text)
+{
+    label->setText(text);
+    label->resize(label->sizeHint().width(), label->height());
+}
+
+void TForm1::ShowCurrentTime()
+{
+    const QDateTime now = m_services.clock.now();
+    const QTime time = now.time();
+    S.CurHour = time.hour();
+    S.CurMin = time.minute();
+    S.CurSec = time.second();
+    S.CurWall = wallSeconds(now);
+    S.CurrentTimeText = QStringLiteral("Текщее время:   ") + FormatHMS(S.CurHour, S.CurMin, S.CurSec);
+    setCaption(Label1, S.CurrentTimeText);
+}
+
+void TForm1::FormCreate(QObject*) { ShowCurrentTime(); }
+
+// ---- Arming, Start and Stop ---------------------------------------------------------
+
+void TForm1::setButtonsFromStop(bool stopEnabled)
+{
+    Button5->setEnabled(stopEnabled);
+    Button1->setEnabled(!Button5->isEnabled());
+}
+
+void TForm1::StartAlarm(bool arm)
+{
+    if (!arm) {
+        setCaption(Label13, kPlaceholder);
+        setCaption(Label17, kPlaceholder);
+        alarmStarted->setVisible(false);
+        return;
+    }
+    S.AlarmSec = CSpinEdit6->Value();
+    S.AlarmMin = CSpinEdit5->Value();
+    S.AlarmHour = CSpinEdit4->Value();
+    // Counted from the current-time fields the last refresh left, as the next tick continues from
+    // there; a target equal to them is a full day away.
+    S.AlarmSince = S.CurWall;
+    const qint64 left =
+        nextOccurrence(S.AlarmSince, S.AlarmHour, S.AlarmMin, S.AlarmSec) - S.AlarmSince;
+    splitHMS(left, S.LeftHour, S.LeftMin, S.LeftSec);
+    setCaption(Label13, FormatHMS(S.AlarmHour, S.AlarmMin, S.AlarmSec));
+    alarmStarted->setVisible(true);
+}
+
+bool TForm1::StartTimer(bool arm)
+{
+    if (!arm) {
+        setCaption(Label11, kPlaceholder);
+        setCaption(Label15, kPlaceholder);
+        timerStarted->setVisible(false);
+        return true;
+    }
+    S.TimerSec = CSpinEdit3->Value();
+    S.TimerMin = CSpinEdit2->Value();
+    S.TimerHour = CSpinEdit1->Value();
+    // A negative field (typed, still focused) could otherwise make a timer that never ends.
+    if (qint64(S.TimerHour) * 3600 + qint64(S.TimerMin) * 60 + S.TimerSec <= 0)
+        return false;
+    S.TimerSinceMs = m_services.clock.bootMs();
+    setCaption(Label11, FormatHMS(S.TimerHour, S.TimerMin, S.TimerSec));
+    timerStarted->setVisible(true);
+    return true;
+}
+
+void TForm1::Button1Click(QObject*)
+{
+    if (TabControl1->TabIndex() != 0) {
+        setButtonsFromStop(StartTimer(true));
+        N5->setEnabled(true);
+    } else {
+        StartAlarm(true);
+        setButtonsFromStop(true);
+        N6->setEnabled(true);
+    }
+}
+
+void TForm1::Button5Click(QObject*)
+{
+    if (TabControl1->TabIndex() != 0)
+        StartTimer(false);
+    else
+        StartAlarm(false);
+    setButtonsFromStop(false);
+}
+
+void TForm1::TabControl1Change(QObject*)
+{
+    const bool timer = TabControl1->TabIndex() != 0;
+    GroupBox1->setVisible(timer);
+    GroupBox2->setVisible(!timer);
+    setButtonsFromStop(timer ? timerStarted->Visible() : alarmStarted->Visible());
+}
+
+// ---- The tick -----------------------------------------------------------------------
+
+void TForm1::Timer1Timer(QObject*)
+{
+    ShowCurrentTime();
+
+    if (alarmStarted->Visible()) {
+        bool due = false;
+        if (S.CurWall < S.AlarmSince) {
+            // The clock went back: nothing is due now; count on from the new time.
+            S.AlarmSince = S.CurWall;
+        } else if (S.CurWall >= nextOccurrence(S.AlarmSince, S.AlarmHour, S.AlarmMin, S.AlarmSec)) {
+            due = true;
+        } else {
+            S.AlarmSince = S.CurWall;
+        }
+        const qint64 left =
+            due ? 0 : nextOccurrence(S.AlarmSince, S.AlarmHour, S.AlarmMin, S.AlarmSec) - S.CurWall;
+        splitHMS(left, S.LeftHour, S.LeftMin, S.LeftSec);
+        setCaption(Label17, FormatHMS(S.LeftHour, S.LeftMin, S.LeftSec));
+        if (due)
+            AlarmDone();
+    }
+
+    // Read after the alarm's part: its completion may have run a nested tick meanwhile.
+    if (timerStarted->Visible()) {
+        const qint64 nowMs = m_services.clock.bootMs();
+        const qint64 gapMs = nowMs - S.TimerSinceMs;
+        S.TimerSinceMs = nowMs;
+        const qint64 taken = 1 + qMax<qint64>(0, (gapMs - 1000) / 1000);
+        const qint64 left =
+            qMax<qint64>(0, qint64(S.TimerHour) * 3600 + qint64(S.TimerMin) * 60 + S.TimerSec -
+                                taken);
+        splitHMS(left, S.TimerHour, S.TimerMin, S.TimerSec);
+        setCaption(Label15, FormatHMS(S.TimerHour, S.TimerMin, S.TimerSec));
+        if (left == 0)
+            TimerDone();
+    }
+}
+
+// ---- Completion ---------------------------------------------------------------------
+
+int TForm1::ItemIndex(const QComboBox* combo)
+{
+    // A text edited away from the selected item selects nothing.
+    const int index = combo->currentIndex();
+    if (index >= 0 && combo->currentText() == combo->itemText(index))
+        return index;
+    return -1;
+}
+
+void TForm1::Complete(const ClockControls& c)
+{
+    // Hidden first: ticks that run inside the message box must not complete it again.
+    c.lamp->setVisible(false);
+    setCaption(c.target, kPlaceholder);
+    setCaption(c.left, kPlaceholder);
+    if (c.messageOption->isChecked())
+        m_services.dialogs.showMessage(this, c.message->text());
+    if (c.launchOption->isChecked()) {
+        // The count is read anew each time: the list may change while a box is open.
+        for (int i = 0; i < c.launchList->count(); ++i) {
+            S.LaunchPath = c.launchList->itemText(i);
+            m_services.os.openPath(S.LaunchPath);
+        }
+    }
+    if (c.actionOption->isChecked())
+        PowerAction(ItemIndex(c.actionList));
+    // Only this clock is disarmed; the buttons follow the tab on display.
+    const bool timerTab = TabControl1->TabIndex() != 0;
+    setButtonsFromStop(timerTab ? timerStarted->Visible() : alarmStarted->Visible());
+}
+
+void TForm1::AlarmDone() { Complete(alarmControls()); }
+
+void TForm1::TimerDone() { Complete(timerControls()); }
+
+void TForm1::PowerAction(int index)
+{
+    if (index == 0)
+        return;
+    m_services.os.enableShutdownPrivilege();
+    switch (index) {
+    case 1:
+        m_services.os.requestSessionEnd(OsActions::SessionEnd::LogOff);
+        break;
+    case 2:
+        m_services.os.requestSessionEnd(OsActions::SessionEnd::Restart);
+        break;
+    case 3:
+        m_services.os.requestSessionEnd(OsActions::SessionEnd::PowerOff);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- Launch lists -------------------------------------------------------------------
+
+void TForm1::AddToLaunchList(QComboBox* list, QCheckBox* option)
+{
+    const QString file = m_services.dialogs.getOpenFileName(this);
+    if (!file.isEmpty()) {
+        for (int i = 0; i < list->count(); ++i) {
+            if (list->itemText(i) == file) {
+                m_services.dialogs.showMessage(this, QStringLiteral("Файл уже есть в списке!"));
+                return;
+            }
+        }
+        list->addItem(file);
+        list->setEditText(file);
+    }
+    option->setChecked(true);
+}
+
+void TForm1::RemoveFromLaunchList(QComboBox* list, QCheckBox* option)
+{
+    const QString text = list->currentText();
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->itemText(i) == text) {
+            list->removeItem(i);
+            list->setCurrentIndex(-1);
+            list->clearEditText();
+            return;
+        }
+    }
+    if (list->count() > 0)
+        m_services.dialogs.showMessage(this, QStringLiteral("Файл списке отсутствует!"));
+    else
+        option->setChecked(true);
+}
+
+void TForm1::Button6Click(QObject*) { AddToLaunchList(ComboBox2, CheckBox2); }
+void TForm1::Button7Click(QObject*) { AddToLaunchList(ComboBox4, CheckBox5); }
+void TForm1::Button4Click(QObject*) { RemoveFromLaunchList(ComboBox2, CheckBox2); }
+void TForm1::Button2Click(QObject*) { RemoveFromLaunchList(ComboBox4, CheckBox5); }
+
+// ---- Input guards and auto-ticking --------------------------------------------------
+
+void TForm1::guardField(TCSpinEdit* field, int bound)
+{
+    // An emptied field stays empty while it is being typed into.
+    if (field->Text().isEmpty())
+        return;
+    if (field->Value() > bound)
+        field->setValue(bound);
+}
+
+void TForm1::CSpinEdit1Change(QObject*) { guardField(CSpinEdit1, 24); }
+void TForm1::CSpinEdit2Change(QObject*) { guardField(CSpinEdit2, 59); }
+void TForm1::CSpinEdit3Change(QObject*) { guardField(CSpinEdit3, 59); }
+void TForm1::CSpinEdit4Change(QObject*) { guardField(CSpinEdit4, 24); }
+void TForm1::CSpinEdit5Change(QObject*) { guardField(CSpinEdit5, 59); }
+void TForm1::CSpinEdit6Change(QObject*) { guardField(CSpinEdit6, 59); }
+
+void TForm1::Edit1Change(QObject*) { CheckBox1->setChecked(true); }
+void TForm1::Edit2Change(QObject*) { CheckBox6->setChecked(true); }
+void TForm1::ComboBox1Change(QObject*) { CheckBox3->setChecked(ItemIndex(ComboBox1) > 0); }
+void TForm1::ComboBox3Change(QObject*) { CheckBox4->setChecked(ItemIndex(ComboBox3) > 0); }
+
+// ---- Window states, tray and menus --------------------------------------------------
+
+bool TForm1::trayUsable() const
+{
+    // Without a notification area a hidden window could never be brought back.
+    return TrayIcon1 && QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void TForm1::deleteTrayIcon()
+{
+    delete TrayIcon1;
+    TrayIcon1 = nullptr;
+}
+
+void TForm1::setWindowStateTo(Qt::WindowStates state)
+{
+    if (windowState() != state)
+        setWindowState(state);
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    if (!m_centred && !event->spontaneous()) {
+        m_centred = true;
+        if (const QScreen* screen = this->screen())
+            move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    }
+    QMainWindow::showEvent(event);
+    FormShow(this);
+}
+
+void TForm1::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        FormResize(this);
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    bool canClose = true;
+    FormCloseQuery(this, canClose);
+    if (!canClose) {
+        event->ignore();
+        return;
+    }
+    bool action = true;
+    FormClose(this, action);
+    event->accept();
+    emit closed();
+}
+
+void TForm1::FormShow(QObject*) { MenuItem3->setEnabled(true); }
+
+void TForm1::FormResize(QObject*)
+{
+    MenuItem2->setEnabled(false);
+    if (!(windowState() & Qt::WindowMinimized))
+        return;
+    MenuItem2->setEnabled(true);
+    if (N4->isChecked() && trayUsable()) {
+        hide();
+        MenuItem3->setEnabled(false);
+    }
+}
+
+void TForm1::FormCloseQuery(QObject*, bool& CanClose)
+{
+    if (!N4->isChecked() || S.ExitRequested || !trayUsable()) {
+        deleteTrayIcon();
+        return;
+    }
+    CanClose = false;
+    setWindowStateTo(windowState() | Qt::WindowMinimized);
+}
+
+void TForm1::FormClose(QObject*, bool&) { deleteTrayIcon(); }
+
+void TForm1::TrayIcon1DblClick(QObject*) { MenuItem2->trigger(); }
+
+void TForm1::MenuItem2Click(QObject*)
+{
+    if (isHidden())
+        show();
+    setWindowStateTo(windowState() & ~Qt::WindowMinimized);
+    raise();
+    activateWindow();
+}
+
+void TForm1::MenuItem3Click(QObject*) { setWindowStateTo(windowState() | Qt::WindowMinimized); }
+
+void TForm1::MenuItem4Click(QObject*)
+{
+    S.ExitRequested = true;
+    close();
+}
+
+void TForm1::EndSession()
+{
+    // The session is ending: agree, whatever the tray option says.
+    S.ExitRequested = true;
+    if (!close()) {
+        deleteTrayIcon();
+        emit closed();
+    }
+}
+
+void TForm1::N3Click(QObject*)
+{
+    // The action has flipped its own check; switching the hint re-creates the native window.
+    const bool wasVisible = isVisible();
+    const QPoint place = pos();
+    setWindowFlag(Qt::WindowStaysOnTopHint, N3->isChecked());
+    if (wasVisible) {
+        move(place);
+        show();
+    }
+}
+
+void TForm1::N4Click(QObject*) { S.ExitRequested = !N4->isChecked(); }
+
+void TForm1::N5Click(QObject*)
+{
+    TabControl1->setTabIndex(1);
+    TabControl1Change(TabControl1); // the page on display follows the tab row
+    Button5Click(Button5);
+    N5->setEnabled(false);
+}
+
+void TForm1::N6Click(QObject*)
+{
+    TabControl1->setTabIndex(0);
+    TabControl1Change(TabControl1);
+    Button5Click(Button5);
+    N6->setEnabled(false);
+}
+
+// ---- About --------------------------------------------------------------------------
+
+void TForm1::Button3Click(QObject*)
+{
+    if (!m_thanks)
+        return;
+    m_thanks->show();
+    m_thanks->raise();
+    m_thanks->activateWindow();
+}
+
+void TForm1::N2Click(QObject*) { Button3Click(Button3); }
+void TForm1::N9Click(QObject*) { Button3Click(Button3); }

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "ui_Alarm_timer.h"
+
+#include <QMainWindow>
+#include <QString>
+
+class Clock;
+class Dialogs;
+class OsActions;
+class QSystemTrayIcon;
+class QMenu;
+class TickSource;
+
+// The services the window reaches the outside world through; main() installs
+// the real ones and each test its fakes.
+struct Services {
+    Clock& clock;
+    Dialogs& dialogs;
+    OsActions& os;
+};
+
+// The clock state. Stopping or completing a clock changes only its labels and
+// lamp: its numbers keep their last values until it is armed again.
+struct ClockState {
+    int CurHour = 0, CurMin = 0, CurSec = 0;
+    QString CurrentTimeText;
+    int TimerHour = 0, TimerMin = 0, TimerSec = 0;
+    int AlarmHour = 0, AlarmMin = 0, AlarmSec = 0;
+    int LeftHour = 0, LeftMin = 0, LeftSec = 0;
+    QString LaunchPath;
+    bool ExitRequested = false;
+
+    // Wall time (seconds on the local calendar) of the current-time fields, and
+    // of the previous tick that the running alarm saw: the alarm is due at the
+    // first occurrence of its time of day after that.
+    qint64 CurWall = 0;
+    qint64 AlarmSince = 0;
+    // Boot-clock reading of the timer's previous tick (or of its arming), so
+    // that ticks that come late, merged or after a sleep take off every second.
+    qint64 TimerSinceMs = 0;
+};
+
+class TForm1 : public QMainWindow, public Ui::TForm1
+{
+    Q_OBJECT
+
+public:
+    explicit TForm1(const Services& services, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    static QString TwoDigits(int value);
+    static QString FormatHMS(int hours, int minutes, int seconds);
+
+    void ShowCurrentTime();
+    void StartAlarm(bool arm);
+    bool StartTimer(bool arm);
+    void AlarmDone();
+    void TimerDone();
+    void PowerAction(int index);
+
+    // Wall time as seconds on a plain local calendar, so that a clock moved by
+    // hand or for summer time is seen as a jump.
+    static qint64 wallSeconds(const QDateTime& local);
+    // The first moment after `since` whose time of day is the target; hour 24 is hour 0.
+    static qint64 nextOccurrence(qint64 since, int hour, int minute, int second);
+
+    const ClockState& state() const { return S; }
+    TickSource* tickSource() const { return Timer1; }
+    QSystemTrayIcon* trayIcon() const { return TrayIcon1; }
+    QMenu* popupMenu() const { return PopupMenu1; }
+    QWidget* thanksWindow() const { return m_thanks; }
+    void setThanksWindow(QWidget* w) { m_thanks = w; }
+
+    // Ends the program at once, as the operating system asks when the session ends.
+    void EndSession();
+
+signals:
+    // The main window has closed for good: the program ends.
+    void closed();
+
+public slots:
+    void Timer1Timer(QObject* Sender);
+    void FormCreate(QObject* Sender);
+    void TabControl1Change(QObject* Sender);
+    void Button1Click(QObject* Sender);
+    void Button5Click(QObject* Sender);
+    void CSpinEdit1Change(QObject* Sender);
+    void CSpinEdit2Change(QObject* Sender);
+    void CSpinEdit3Change(QObject* Sender);
+    void CSpinEdit4Change(QObject* Sender);
+    void CSpinEdit5Change(QObject* Sender);
+    void CSpinEdit6Change(QObject* Sender);
+    void Button3Click(QObject* Sender);
+    void N2Click(QObject* Sender);
+    void Button6Click(QObject* Sender);
+    void Button4Click(QObject* Sender);
+    void Edit1Change(QObject* Sender);
+    void ComboBox1Change(QObject* Sender);
+    void Edit2Change(QObject* Sender);
+    void ComboBox3Change(QObject* Sender);
+    void Button7Click(QObject* Sender);
+    void Button2Click(QObject* Sender);
+    void TrayIcon1DblClick(QObject* Sender);
+    void FormClose(QObject* Sender, bool& Action);
+    void MenuItem4Click(QObject* Sender);
+    void N3Click(QObject* Sender);
+    void FormCloseQuery(QObject* Sender, bool& CanClose);
+    void FormResize(QObject* Sender);
+    void MenuItem2Click(QObject* Sender);
+    void N4Click(QObject* Sender);
+    void N5Click(QObject* Sender);
+    void N6Click(QObject* Sender);
+    void N9Click(QObject* Sender);
+    void FormShow(QObject* Sender);
+    void MenuItem3Click(QObject* Sender);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    struct ClockControls;
+    ClockControls alarmControls();
+    ClockControls timerControls();
+
+    void bindEvents();
+    void setCaption(QLabel* label, const QString& text);
+    void guardField(TCSpinEdit* field, int bound);
+    void setButtonsFromStop(bool stopEnabled);
+    void Complete(const ClockControls& c);
+    void AddToLaunchList(QComboBox* list, QCheckBox* option);
+    void RemoveFromLaunchList(QComboBox* list, QCheckBox* option);
+    static int ItemIndex(const QComboBox* combo);
+    bool trayUsable() const;
+    void deleteTrayIcon();
+    void setWindowStateTo(Qt::WindowStates state);
+
+    Services m_services;
+    ClockState S;
+    TickSource* Timer1 = nullptr;
+    QSystemTrayIcon* TrayIcon1 = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QWidget* m_thanks = nullptr;
+    bool m_centred = false;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QApplication>
+
+class Dialogs;
+
+// The application object: owns the title used by every message box and shows
+// exceptions that escape an event handler, after which the program goes on.
+class Application : public QApplication
+{
+    Q_OBJECT
+
+public:
+    Application(int& argc, char** argv);
+
+    static QString Title() { return s_title; }
+    static void setTitle(const QString& title) { s_title = title; }
+
+    // The box that shows an escaped exception; set before the first event.
+    static void setDialogs(Dialogs* dialogs) { s_dialogs = dialogs; }
+    static void ShowException(const QString& message);
+    // The exception box's text: a full stop is added when the last character sorts after ".".
+    static QString exceptionText(const QString& message);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    static QString s_title;
+    static Dialogs* s_dialogs;
+};

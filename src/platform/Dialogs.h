@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// The modal boxes and dialogs the program shows. Each runs a nested event
+// loop, so the one-second tick goes on while it is open.
+class Dialogs
+{
+public:
+    virtual ~Dialogs() = default;
+    // A plain box: no icon, one OK button, the application title as caption.
+    virtual void showMessage(QWidget* parent, const QString& text) = 0;
+    // The exception box: error icon, the application title as caption.
+    virtual void showError(QWidget* parent, const QString& text) = 0;
+    // The open-file dialog: one existing file, any name; empty when cancelled.
+    virtual QString getOpenFileName(QWidget* parent) = 0;
+};
+
+class QtDialogs : public Dialogs
+{
+public:
+    void showMessage(QWidget* parent, const QString& text) override;
+    void showError(QWidget* parent, const QString& text) override;
+    QString getOpenFileName(QWidget* parent) override;
+};

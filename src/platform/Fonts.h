@@ -1,0 +1,5 @@
+#pragma once
+
+// Makes the window font available: Tahoma where installed, else a face with
+// close metrics, so that no caption is clipped at its designed size.
+void installFonts();

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QWidget>
+
+class QTabBar;
+
+// A row of tabs over one client area whose children are managed by the
+// program. Unlike QTabWidget, selecting a tab from code raises no Change.
+class TTabControl : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(QStringList Tabs READ Tabs WRITE setTabs)
+    Q_PROPERTY(int TabIndex READ TabIndex WRITE setTabIndex)
+
+public:
+    explicit TTabControl(QWidget* parent = nullptr);
+
+    QStringList Tabs() const;
+    void setTabs(const QStringList& tabs);
+
+    int TabIndex() const;
+    void setTabIndex(int index);
+
+    // The area below the tab row where the pages lie.
+    QRect clientRect() const;
+    QTabBar* tabBar() const { return m_bar; }
+
+signals:
+    void Change(QObject* sender);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QTabBar* m_bar;
+    bool m_settingFromCode = false;
+};

@@ -1,0 +1,53 @@
+#include "Fakes.h"
+
+#include "platform/Fonts.h"
+#include "platform/TickSource.h"
+
+void FakeOs::requestSessionEnd(SessionEnd what)
+{
+    switch (what) {
+    case SessionEnd::LogOff:
+        calls << QStringLiteral("logoff");
+        break;
+    case SessionEnd::Restart:
+        calls << QStringLiteral("restart");
+        break;
+    case SessionEnd::PowerOff:
+        calls << QStringLiteral("poweroff");
+        break;
+    }
+}
+
+FormFixture::FormFixture()
+{
+    static const bool fontsReady = (installFonts(), true);
+    Q_UNUSED(fontsReady);
+    form = std::make_unique<TForm1>(Services{clock, dialogs, os});
+    form->tickSource()->stop();
+}
+
+FormFixture::~FormFixture() = default;
+
+void FormFixture::tick(qint64 ms)
+{
+    clock.advanceMs(ms);
+    form->Timer1Timer(form->tickSource());
+}
+
+void FormFixture::setFields(int tab, int h, int m, int s)
+{
+    if (tab == 0) {
+        form->CSpinEdit4->setText(QString::number(h));
+        form->CSpinEdit5->setText(QString::number(m));
+        form->CSpinEdit6->setText(QString::number(s));
+    } else {
+        form->CSpinEdit1->setText(QString::number(h));
+        form->CSpinEdit2->setText(QString::number(m));
+        form->CSpinEdit3->setText(QString::number(s));
+    }
+}
+
+void FormFixture::selectTab(int tab)
+{
+    form->TabControl1->tabBar()->setCurrentIndex(tab);
+}

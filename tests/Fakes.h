@@ -1,0 +1,99 @@
+#pragma once
+
+#include "Alarm_timer.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/OsActions.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+// A clock the test sets by hand: wall time and boot clock move together
+// unless a test moves one alone (a clock set by hand, a sleep).
+class FakeClock : public Clock
+{
+public:
+    QDateTime now() const override { return m_now; }
+    qint64 bootMs() const override { return m_bootMs; }
+
+    void set(const QDateTime& t) { m_now = t; }
+    void setTime(int h, int m, int s) { m_now = QDateTime(m_now.date(), QTime(h, m, s)); }
+    void advanceMs(qint64 ms)
+    {
+        m_now = m_now.addMSecs(ms);
+        m_bootMs += ms;
+    }
+    void moveWallBy(qint64 seconds) { m_now = m_now.addSecs(seconds); }
+    void sleepMs(qint64 ms) { advanceMs(ms); }
+
+private:
+    QDateTime m_now{QDate(2026, 3, 10), QTime(12, 0, 0)};
+    qint64 m_bootMs = 1000000;
+};
+
+// Records every box and answers the open-file dialog from a script. A hook
+// runs "inside" a message box, as ticks do in its nested loop.
+class FakeDialogs : public Dialogs
+{
+public:
+    void showMessage(QWidget*, const QString& text) override
+    {
+        messages << text;
+        if (onMessage) {
+            auto hook = onMessage;
+            hook(text);
+        }
+    }
+    void showError(QWidget*, const QString& text) override { errors << text; }
+    QString getOpenFileName(QWidget*) override
+    {
+        ++dialogsRun;
+        if (fileAnswers.empty())
+            return {};
+        QString answer = fileAnswers.front();
+        fileAnswers.pop_front();
+        return answer;
+    }
+
+    QStringList messages;
+    QStringList errors;
+    std::deque<QString> fileAnswers; // an empty answer is a cancelled dialog
+    int dialogsRun = 0;
+    std::function<void(const QString&)> onMessage;
+};
+
+// Records what the program asks of the operating system, in order.
+class FakeOs : public OsActions
+{
+public:
+    void openPath(const QString& path) override { calls << QStringLiteral("open:") + path; }
+    void openUrl(const QUrl& url) override { calls << QStringLiteral("url:") + url.toString(); }
+    void enableShutdownPrivilege() override { calls << QStringLiteral("privilege"); }
+    void requestSessionEnd(SessionEnd what) override;
+
+    QStringList calls;
+};
+
+// A main window wired to fakes, with the real tick source stopped: tests tick by hand.
+struct FormFixture {
+    FakeClock clock;
+    FakeDialogs dialogs;
+    FakeOs os;
+    std::unique_ptr<TForm1> form;
+
+    FormFixture();
+    ~FormFixture();
+
+    // Moves the clocks on by `ms` and delivers one tick.
+    void tick(qint64 ms = 1000);
+    // Sets a clock's three fields.
+    void setFields(int tab, int h, int m, int s);
+    // Selects a tab as the user does.
+    void selectTab(int tab);
+    void start() { form->Button1Click(form->Button1); }
+    void stop() { form->Button5Click(form->Button5); }
+};

@@ -1,0 +1,272 @@
+#include "Fakes.h"
+
+#include <QAbstractButton>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSystemTrayIcon>
+#include <QtTest>
+
+namespace {
+QString textOf(QWidget* w)
+{
+    if (auto* l = qobject_cast<QLabel*>(w))
+        return l->text();
+    if (auto* b = qobject_cast<QAbstractButton*>(w))
+        return b->text();
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        return e->text();
+    if (auto* g = qobject_cast<QGroupBox*>(w))
+        return g->title();
+    if (auto* c = qobject_cast<QComboBox*>(w))
+        return c->currentText();
+    if (auto* s = qobject_cast<TCSpinEdit*>(w))
+        return s->Text();
+    return {};
+}
+} // namespace
+
+class LayoutTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void controls_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<QRect>("place");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("hint");
+        QTest::addColumn<bool>("enabled");
+
+        const auto row = [](const char* name, const char* parent, QRect place, const QString& text,
+                            const QString& hint, bool enabled = true) {
+            QTest::newRow(name) << QString(name) << QString(parent) << place << text << hint << enabled;
+        };
+        row("TabControl1", "Client", {8, 27, 269, 269}, {}, {});
+        row("Button1", "Client", {171, 114, 90, 25}, "Запустить", "Когда все сделаешь жми на меня");
+        row("Button5", "Client", {171, 139, 90, 25}, "Остановить", "Упс... тогда жми сюда)", false);
+        row("Button3", "Client", {127, 27, 146, 20}, "О программе",
+            "О программе и \"Сказать спасибо\"");
+        row("GroupBox2", "TabControl1", {4, 24, 261, 241}, "Будильник", {});
+        row("GroupBox1", "TabControl1", {4, 24, 261, 241}, "Таймер", {});
+
+        struct Twin {
+            const char* alarm;
+            const char* timer;
+            QRect place;
+            QString text;
+            QString hint;
+        };
+        const Twin twins[] = {
+            {"Label6", "Label2", {11, 16, 30, 13}, "Часы:", {}},
+            {"Label7", "Label3", {74, 16, 44, 13}, "Минуты:", {}},
+            {"Label8", "Label4", {139, 16, 50, 13}, "Секунды:", {}},
+            {"alarmStarted", "timerStarted", {224, 16, 17, 23}, {}, "Запущен"},
+            {"Label12", "Label10", {11, 63, 79, 13}, "Установлен на:", {}},
+            {"Label16", "Label14", {11, 82, 52, 13}, "Осталось:", {}},
+            {"CSpinEdit4", "CSpinEdit1", {11, 35, 46, 22}, "0", {}},
+            {"CSpinEdit5", "CSpinEdit2", {74, 35, 46, 22}, "0", {}},
+            {"CSpinEdit6", "CSpinEdit3", {139, 35, 46, 22}, "0", {}},
+            {"CheckBox6", "CheckBox1", {11, 101, 117, 17}, "Вывести сообщение",
+             "При срабатывании выведет сообщение на экран"},
+            {"Edit2", "Edit1", {11, 119, 238, 21}, "Готово!", "Сообщение которое должно выводиться"},
+            {"CheckBox5", "CheckBox2", {11, 146, 243, 17}, "Открыть файлы или запустить программы",
+             "Откроет файлы или запустит программы при сработке"},
+            {"ComboBox4", "ComboBox2", {11, 164, 174, 21}, "",
+             "Список программ или файлов которые откроются при срабатывании"},
+            {"Button7", "Button6", {191, 162, 28, 25}, "+",
+             "Добавить файл или программу для запуска при срабатывании"},
+            {"Button2", "Button4", {221, 162, 28, 25}, "-",
+             "Удалить файл или программу для запуска при срабатывании"},
+            {"CheckBox4", "CheckBox3", {11, 191, 222, 17}, "Сотворить нехорошее с компом)",
+             "Выключение перезагрузка выход из системы"},
+            {"ComboBox3", "ComboBox1", {11, 209, 238, 21}, "нет действия", "Действие с компьютером"},
+        };
+        for (const Twin& t : twins) {
+            row(t.alarm, "GroupBox2", t.place, t.text, t.hint);
+            row(t.timer, "GroupBox1", t.place, t.text, t.hint);
+        }
+    }
+    void controls()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, parent);
+        QFETCH(QRect, place);
+        QFETCH(QString, text);
+        QFETCH(QString, hint);
+        QFETCH(bool, enabled);
+
+        FormFixture f;
+        auto* w = f.form->findChild<QWidget*>(name);
+        QVERIFY2(w, qPrintable(name));
+        QCOMPARE(w->parentWidget()->objectName(), parent);
+        QCOMPARE(w->geometry(), place);
+        QCOMPARE(textOf(w), text);
+        QCOMPARE(w->toolTip(), hint);
+        QCOMPARE(w->isEnabled(), enabled);
+        // Screen readers: a hint is the description, and a field is named by its caption.
+        QCOMPARE(w->accessibleDescription(), hint);
+        if (!text.isEmpty() && !qobject_cast<QLabel*>(w) && !qobject_cast<TCSpinEdit*>(w) &&
+            !qobject_cast<QLineEdit*>(w) && !qobject_cast<QComboBox*>(w))
+            QCOMPARE(w->accessibleName(), text);
+    }
+
+    void valueLabelsAndColours()
+    {
+        FormFixture f;
+        for (QLabel* l : {f.form->Label11, f.form->Label13, f.form->Label15, f.form->Label17}) {
+            QCOMPARE(l->text(), QString("--:--:--"));
+            QCOMPARE(l->pos().x(), 96);
+        }
+        QCOMPARE(f.form->Label13->pos().y(), 63);
+        QCOMPARE(f.form->Label17->pos().y(), 82);
+        QVERIFY(f.form->Label13->styleSheet().contains("#008000"));
+        QVERIFY(f.form->Label17->styleSheet().contains("#ff0000"));
+        QVERIFY(f.form->Label1->font().bold());
+        QVERIFY(f.form->Button7->font().bold());
+        QCOMPARE(f.form->Label1->toolTip(), QString("Текучее) время"));
+        QCOMPARE(f.form->Label1->pos(), QPoint(8, 8));
+    }
+
+    void initialState()
+    {
+        FormFixture f;
+        TForm1& w = *f.form;
+        QCOMPARE(w.windowTitle(), QString("БудильникТаймер"));
+        QCOMPARE(w.TabControl1->TabIndex(), 0);
+        QCOMPARE(w.TabControl1->Tabs(), QStringList({"Будильник", "Таймер"}));
+        QVERIFY(!w.GroupBox2->isHidden());
+        QVERIFY(w.GroupBox1->isHidden());
+        QVERIFY(!w.alarmStarted->Visible());
+        QVERIFY(!w.timerStarted->Visible());
+        for (QCheckBox* c : {w.CheckBox1, w.CheckBox2, w.CheckBox3, w.CheckBox4, w.CheckBox5, w.CheckBox6})
+            QVERIFY2(!c->isChecked(), qPrintable(c->objectName()));
+        QCOMPARE(w.ComboBox1->currentIndex(), -1);
+        QCOMPARE(w.ComboBox3->currentIndex(), -1);
+        QCOMPARE(w.ComboBox2->count(), 0);
+        QCOMPARE(w.ComboBox4->count(), 0);
+        QCOMPARE(w.CSpinEdit4->MaxValue(), 24);
+        QCOMPARE(w.CSpinEdit1->MaxValue(), 24);
+        for (TCSpinEdit* s : {w.CSpinEdit2, w.CSpinEdit3, w.CSpinEdit5, w.CSpinEdit6})
+            QCOMPARE(s->MaxValue(), 59);
+        QCOMPARE(w.alarmStarted->BrushColor(), QColor(0, 255, 0));
+        QCOMPARE(w.alarmStarted->PenColor(), QColor(0, 128, 0));
+        QVERIFY(w.thanksWindow() == nullptr || w.thanksWindow()->isHidden());
+    }
+
+    void actionLists()
+    {
+        FormFixture f;
+        const QStringList four = {"я передумал не надо!", "выход из системы",
+                                  "перезагрузить компьютер", "выключить компьютер"};
+        QStringList alarm, timer;
+        for (int i = 0; i < f.form->ComboBox3->count(); ++i)
+            alarm << f.form->ComboBox3->itemText(i);
+        for (int i = 0; i < f.form->ComboBox1->count(); ++i)
+            timer << f.form->ComboBox1->itemText(i);
+        QCOMPARE(timer, four);
+        QCOMPARE(alarm, four + QStringList{QString()});
+        QVERIFY(!alarm.contains("нет действия"));
+    }
+
+    void menus()
+    {
+        FormFixture f;
+        TForm1& w = *f.form;
+        QCOMPARE(w.N1->title(), QString("Основа"));
+        QCOMPARE(w.N1->actions(), QList<QAction*>({w.N3, w.N4}));
+        QCOMPARE(w.MainMenu1->actions(), QList<QAction*>({w.N1->menuAction(), w.N2}));
+        QVERIFY(w.N2->menu() == nullptr);
+        QCOMPARE(w.N3->text(), QString("Поверх окон"));
+        QVERIFY(!w.N3->isChecked());
+        QCOMPARE(w.N4->text(), QString("Сворачивать в трей"));
+        QVERIFY(w.N4->isChecked());
+
+        struct Entry {
+            QAction* action;
+            QString text;
+            bool enabled;
+        };
+        const QList<Entry> popup = {
+            {w.N5, "Остановить таймер", false},  {w.N6, "Остановить будильник", false},
+            {w.MenuItem2, "Показать", false},     {w.MenuItem3, "Свернуть", false},
+            {w.N8, "-", true},                    {w.N9, "О программе", true},
+            {w.N7, "-", true},                    {w.MenuItem4, "Выход", true},
+        };
+        QCOMPARE(w.popupMenu()->actions().size(), popup.size());
+        for (int i = 0; i < popup.size(); ++i) {
+            QCOMPARE(w.popupMenu()->actions().at(i), popup[i].action);
+            if (!popup[i].action->isSeparator())
+                QCOMPARE(popup[i].action->text(), popup[i].text);
+            QCOMPARE(popup[i].action->isEnabled(), popup[i].enabled);
+        }
+        QVERIFY(w.N8->isSeparator());
+        QVERIFY(w.N7->isSeparator());
+        QCOMPARE(w.trayIcon()->toolTip(), QString("Будильник Таймер"));
+        QCOMPARE(w.trayIcon()->contextMenu(), w.popupMenu());
+    }
+
+    void tabOrder_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("alarm page")
+            << 0
+            << QStringList{"CSpinEdit4", "CSpinEdit5", "CSpinEdit6", "Edit2",     "CheckBox4", "ComboBox3",
+                           "Button2",    "Button7",    "ComboBox4",  "CheckBox5", "CheckBox6"};
+        QTest::newRow("timer page")
+            << 1
+            << QStringList{"CSpinEdit1", "CSpinEdit2", "CSpinEdit3", "CheckBox1", "Edit1", "CheckBox2",
+                           "Button4",    "CheckBox3",  "ComboBox1",  "ComboBox2", "Button6"};
+    }
+    void tabOrder()
+    {
+        QFETCH(int, tab);
+        QFETCH(QStringList, order);
+        FormFixture f;
+        f.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+        f.selectTab(tab);
+        // Walk the focus chain from the first field of the page; only this page's
+        // controls may come up, and in this order.
+        QWidget* first = f.form->findChild<QWidget*>(order.first());
+        first->setFocus();
+        QStringList seen;
+        QWidget* page = tab == 0 ? static_cast<QWidget*>(f.form->GroupBox2) : f.form->GroupBox1;
+        for (int i = 0; i < 40 && seen.size() < order.size(); ++i) {
+            QWidget* w = QApplication::focusWidget();
+            while (w && w->parentWidget() != page && w != f.form.get())
+                w = w->parentWidget();
+            if (w && w->parentWidget() == page && (seen.isEmpty() || seen.last() != w->objectName()))
+                seen << w->objectName();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QCOMPARE(seen, order);
+    }
+
+    void windowFrame()
+    {
+        FormFixture f;
+        f.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+        QCOMPARE(f.form->Client->size(), QSize(283, 303));
+        QCOMPARE(f.form->minimumSize(), f.form->maximumSize());
+        QVERIFY(!(f.form->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(f.form->windowFlags() & Qt::WindowMinimizeButtonHint);
+        QVERIFY(!f.form->windowIcon().isNull());
+    }
+
+    // Switching to the timer tab shows its page exactly where the alarm page was.
+    void timerPageCoversAlarmPage()
+    {
+        FormFixture f;
+        f.selectTab(1);
+        QVERIFY(!f.form->GroupBox1->isHidden());
+        QVERIFY(f.form->GroupBox2->isHidden());
+        QCOMPARE(f.form->GroupBox1->geometry(), QRect(4, 24, 261, 241));
+    }
+};
+
+QTEST_MAIN(LayoutTest)
+#include "tst_layout.moc"

@@ -1,0 +1,94 @@
+#include "Fakes.h"
+
+#include <QtTest>
+
+class TimeTextTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void twoDigits_data()
+    {
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << 0 << "00";
+        QTest::newRow("seven") << 7 << "07";
+        QTest::newRow("nine") << 9 << "09";
+        QTest::newRow("ten") << 10 << "10";
+        QTest::newRow("24") << 24 << "24";
+        QTest::newRow("59") << 59 << "59";
+        QTest::newRow("three digits not cut") << 100 << "100";
+        QTest::newRow("minus one keeps the zero in front") << -1 << "0-1";
+        QTest::newRow("minus ten") << -10 << "0-10";
+    }
+    void twoDigits()
+    {
+        QFETCH(int, value);
+        QFETCH(QString, text);
+        QCOMPARE(TForm1::TwoDigits(value), text);
+    }
+
+    void formatHMS_data()
+    {
+        QTest::addColumn<int>("h");
+        QTest::addColumn<int>("m");
+        QTest::addColumn<int>("s");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("midnight") << 0 << 0 << 0 << "00:00:00";
+        QTest::newRow("hour 24 not carried") << 24 << 59 << 59 << "24:59:59";
+        QTest::newRow("negative hours") << -1 << 59 << 59 << "0-1:59:59";
+        QTest::newRow("mixed") << 7 << 5 << 9 << "07:05:09";
+    }
+    void formatHMS()
+    {
+        QFETCH(int, h);
+        QFETCH(int, m);
+        QFETCH(int, s);
+        QFETCH(QString, text);
+        QCOMPARE(TForm1::FormatHMS(h, m, s), text);
+    }
+
+    void topLine_data()
+    {
+        QTest::addColumn<QTime>("time");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("midnight") << QTime(0, 0, 0) << QString("Текщее время:   00:00:00");
+        QTest::newRow("last second") << QTime(23, 59, 59) << QString("Текщее время:   23:59:59");
+        QTest::newRow("morning") << QTime(7, 5, 9) << QString("Текщее время:   07:05:09");
+    }
+    void topLine()
+    {
+        QFETCH(QTime, time);
+        QFETCH(QString, line);
+        FormFixture f;
+        f.clock.set(QDateTime(QDate(2026, 1, 1), time).addSecs(-1));
+        f.tick();
+        QCOMPARE(f.form->Label1->text(), line);
+        QCOMPARE(f.form->state().CurrentTimeText, line);
+        QCOMPARE(f.form->state().CurHour, time.hour());
+        QCOMPARE(f.form->state().CurMin, time.minute());
+        QCOMPARE(f.form->state().CurSec, time.second());
+    }
+
+    void topLineWrittenAtCreation()
+    {
+        FakeClock clock;
+        clock.set(QDateTime(QDate(2026, 1, 1), QTime(6, 30, 1)));
+        FakeDialogs dialogs;
+        FakeOs os;
+        TForm1 form(Services{clock, dialogs, os});
+        QCOMPARE(form.Label1->text(), QString("Текщее время:   06:30:01"));
+        // The line is as wide as its text: nothing of it is clipped.
+        QVERIFY(form.Label1->width() >= form.Label1->sizeHint().width());
+    }
+
+    void topLinePrefixIsSixteenCharacters()
+    {
+        FormFixture f;
+        QCOMPARE(f.form->Label1->text().left(16), QString("Текщее время:   "));
+        QCOMPARE(f.form->Label1->text().size(), 24);
+    }
+};
+
+QTEST_MAIN(TimeTextTest)
+#include "tst_timetext.moc"
