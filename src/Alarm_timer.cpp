@@ -71,6 +71,13 @@ TForm1::TForm1(const Services& services, QWidget* parent)
         label->resize(label->sizeHint().width(), label->height());
     }
 
+    // Check boxes keep their place but may grow to show their whole caption.
+    for (QCheckBox* box : Client->findChildren<QCheckBox*>()) {
+        const int room = box->parentWidget()->width() - box->x() - 4;
+        if (box->sizeHint().width() > box->width())
+            box->resize(qMin(box->sizeHint().width(), room), box->height());
+    }
+
     alarmStarted->hide();
     timerStarted->hide();
     for (QGroupBox* page : {GroupBox1, GroupBox2})

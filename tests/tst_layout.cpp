@@ -101,7 +101,13 @@ private slots:
         auto* w = f.form->findChild<QWidget*>(name);
         QVERIFY2(w, qPrintable(name));
         QCOMPARE(w->parentWidget()->objectName(), parent);
-        QCOMPARE(w->geometry(), place);
+        QCOMPARE(w->pos(), place.topLeft());
+        QCOMPARE(w->height(), place.height());
+        // Captions size themselves to their text; nothing else moves or grows.
+        if (qobject_cast<QLabel*>(w) || qobject_cast<QCheckBox*>(w))
+            QVERIFY(w->width() >= place.width() && w->width() >= w->sizeHint().width());
+        else
+            QCOMPARE(w->width(), place.width());
         QCOMPARE(textOf(w), text);
         QCOMPARE(w->toolTip(), hint);
         QCOMPARE(w->isEnabled(), enabled);
@@ -110,6 +116,17 @@ private slots:
         if (!text.isEmpty() && !qobject_cast<QLabel*>(w) && !qobject_cast<TCSpinEdit*>(w) &&
             !qobject_cast<QLineEdit*>(w) && !qobject_cast<QComboBox*>(w))
             QCOMPARE(w->accessibleName(), text);
+
+        // A click at the listed centre lands on this control (lamps are hidden at start).
+        if (parent == "GroupBox1")
+            f.selectTab(1);
+        if (w->isHidden())
+            return;
+        const QPoint centre = w->parentWidget()->mapTo(f.form->Client, place.center());
+        QWidget* hit = f.form->Client->childAt(centre);
+        while (hit && hit != w)
+            hit = hit->parentWidget();
+        QVERIFY2(hit == w, qPrintable(name));
     }
 
     void valueLabelsAndColours()
@@ -231,16 +248,18 @@ private slots:
         // Walk the focus chain from the first field of the page; only this page's
         // controls may come up, and in this order.
         QWidget* first = f.form->findChild<QWidget*>(order.first());
+        f.form->activateWindow();
         first->setFocus();
         QStringList seen;
         QWidget* page = tab == 0 ? static_cast<QWidget*>(f.form->GroupBox2) : f.form->GroupBox1;
         for (int i = 0; i < 40 && seen.size() < order.size(); ++i) {
-            QWidget* w = QApplication::focusWidget();
+            QWidget* w = f.form->focusWidget();
             while (w && w->parentWidget() != page && w != f.form.get())
                 w = w->parentWidget();
             if (w && w->parentWidget() == page && (seen.isEmpty() || seen.last() != w->objectName()))
                 seen << w->objectName();
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY(w);
+            QTest::keyClick(f.form->focusWidget(), Qt::Key_Tab);
         }
         QCOMPARE(seen, order);
     }

@@ -9,11 +9,11 @@ void installFonts()
     const QString tahoma = QStringLiteral("Tahoma");
     if (!QFontDatabase::hasFamily(tahoma)) {
         // Wine ships a metric-compatible Tahoma with Cyrillic that fontconfig does not list.
-        for (const char* file :
-             {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"}) {
-            if (QFile::exists(QString::fromLatin1(file)))
-                QFontDatabase::addApplicationFont(QString::fromLatin1(file));
-        }
+        // Its bold face draws as thin as the regular one at 11 pixels, so only the regular
+        // face is loaded and Qt emboldens it.
+        const QString file = QStringLiteral("/usr/share/wine/fonts/tahoma.ttf");
+        if (QFile::exists(file))
+            QFontDatabase::addApplicationFont(file);
     }
     if (!QFontDatabase::hasFamily(tahoma))
         QFont::insertSubstitutions(tahoma, {QStringLiteral("DejaVu Sans Condensed"),

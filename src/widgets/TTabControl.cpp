@@ -2,15 +2,57 @@
 
 #include <QStyleOptionTabWidgetFrame>
 #include <QStylePainter>
+#include <QStyleOptionTab>
 #include <QTabBar>
 
 namespace {
 // Border of the client area, matching the page places of the window layout.
 constexpr int kTabRowHeight = 24;
 constexpr int kSideMargin = 4;
+
+// Tabs as wide as their text and a small margin, as on the classic desktop:
+// the style's wide tabs would run under the About button beside the row.
+class CompactTabBar : public QTabBar
+{
+public:
+    using QTabBar::QTabBar;
+
+protected:
+    QSize tabSizeHint(int index) const override
+    {
+        const QFontMetrics fm = fontMetrics();
+        return {fm.horizontalAdvance(tabText(index)) + 14, fm.height() + 8};
+    }
+
+    // The style's own label keeps wide margins and would elide the text in these
+    // tabs, so it draws the shape and the text is drawn here.
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter p(this);
+        const int current = currentIndex();
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int i = 0; i < count(); ++i) {
+                if ((i == current) != (pass == 1))
+                    continue; // the selected tab last, over its neighbours
+                QStyleOptionTab opt;
+                initStyleOption(&opt, i);
+                p.drawControl(QStyle::CE_TabBarTabShape, opt);
+                p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
+                                         QPalette::WindowText));
+                p.drawText(tabRect(i), Qt::AlignCenter, tabText(i));
+                if (i == current && hasFocus()) {
+                    QStyleOptionFocusRect focus;
+                    focus.initFrom(this);
+                    focus.rect = tabRect(i).adjusted(3, 3, -3, -3);
+                    p.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+                }
+            }
+        }
+    }
+};
 } // namespace
 
-TTabControl::TTabControl(QWidget* parent) : QWidget(parent), m_bar(new QTabBar(this))
+TTabControl::TTabControl(QWidget* parent) : QWidget(parent), m_bar(new CompactTabBar(this))
 {
     m_bar->setDrawBase(false);
     m_bar->setExpanding(false);
