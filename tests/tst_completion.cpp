@@ -1,0 +1,255 @@
+#include "Fakes.h"
+
+#include <QtTest>
+
+namespace {
+// Arms the timer for `seconds` on its tab with the given options.
+void armTimer(FormFixture& f, int seconds)
+{
+    f.selectTab(1);
+    f.setFields(1, 0, 0, seconds);
+    f.start();
+}
+} // namespace
+
+class CompletionTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Lamp and labels first, then the message, the launch list in order, the power action.
+    void stepsInOrder()
+    {
+        FormFixture f;
+        TForm1& w = *f.form;
+        w.Edit1->setText("Пора!");
+        w.ComboBox2->addItem("/tmp/a file");
+        w.ComboBox2->addItem("/tmp/b");
+        w.CheckBox2->setChecked(true);
+        w.ComboBox1->setCurrentIndex(3);
+        armTimer(f, 1);
+
+        QStringList stateInBox;
+        f.dialogs.onMessage = [&](const QString&) {
+            stateInBox << (w.timerStarted->Visible() ? "lamp on" : "lamp off") << w.Label11->text()
+                       << w.Label15->text() << f.os.calls.join(',');
+        };
+        f.tick();
+        QCOMPARE(f.dialogs.messages, QStringList{"Пора!"});
+        QCOMPARE(stateInBox, QStringList({"lamp off", "--:--:--", "--:--:--", ""}));
+        QCOMPARE(f.os.calls,
+                 QStringList({"open:/tmp/a file", "open:/tmp/b", "privilege", "poweroff"}));
+        QCOMPARE(w.state().LaunchPath, QString("/tmp/b"));
+        QVERIFY(!w.Button5->isEnabled());
+        QVERIFY(w.Button1->isEnabled());
+        // The options stay for the next run.
+        QVERIFY(w.CheckBox1->isChecked() && w.CheckBox2->isChecked() && w.CheckBox3->isChecked());
+        QCOMPARE(w.ComboBox2->count(), 2);
+    }
+
+    // What the completion does is read when it runs, not when the clock was armed.
+    void optionsReadAtCompletion_data()
+    {
+        QTest::addColumn<bool>("message");
+        QTest::addColumn<bool>("launch");
+        QTest::addColumn<bool>("action");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("nothing ticked") << false << false << false << QStringList{};
+        QTest::newRow("message only") << true << false << false << QStringList{};
+        QTest::newRow("launch only") << false << true << false << QStringList{"open:/x"};
+        QTest::newRow("action only") << false << false << true << QStringList{"privilege", "restart"};
+    }
+    void optionsReadAtCompletion()
+    {
+        QFETCH(bool, message);
+        QFETCH(bool, launch);
+        QFETCH(bool, action);
+        QFETCH(QStringList, calls);
+        FormFixture f;
+        TForm1& w = *f.form;
+        w.CheckBox6->setChecked(!message);
+        w.CheckBox5->setChecked(!launch);
+        w.CheckBox4->setChecked(!action);
+        f.clock.setTime(8, 0, 0);
+        f.tick(0);
+        f.setFields(0, 8, 0, 2);
+        f.start();
+        f.tick();
+        // Changed while the alarm runs.
+        w.CheckBox6->setChecked(message);
+        w.CheckBox5->setChecked(launch);
+        w.CheckBox4->setChecked(action);
+        w.ComboBox4->addItem("/x");
+        w.ComboBox3->setCurrentIndex(2);
+        w.CheckBox4->setChecked(action); // picking an item ticks it; put the row's choice back
+        w.Edit2->setText("edited");
+        w.CheckBox6->setChecked(message);
+        f.tick();
+        QCOMPARE(f.dialogs.messages, message ? QStringList{"edited"} : QStringList{});
+        QCOMPARE(f.os.calls, calls);
+    }
+
+    void emptyMessageStillShowsBox()
+    {
+        FormFixture f;
+        f.form->Edit1->setText("");
+        armTimer(f, 1);
+        f.tick();
+        QCOMPARE(f.dialogs.messages, QStringList{""});
+    }
+
+    void launchOptionWithEmptyList()
+    {
+        FormFixture f;
+        f.form->CheckBox2->setChecked(true);
+        armTimer(f, 1);
+        f.tick();
+        QVERIFY(f.os.calls.isEmpty());
+        QVERIFY(f.dialogs.messages.isEmpty());
+    }
+
+    // Paths are handed over exactly as listed, whatever their letters.
+    void launchPathsUnchanged()
+    {
+        FormFixture f;
+        const QStringList paths = {"/home/пользователь/Музыка/будильник.mp3",
+                                   "/tmp/日本語 ファイル.txt", "/tmp/emoji \U0001F600.txt",
+                                   "-rf", "/tmp/a\"b;$(x)\nc"};
+        for (const QString& p : paths)
+            f.form->ComboBox2->addItem(p);
+        f.form->CheckBox2->setChecked(true);
+        armTimer(f, 1);
+        f.tick();
+        QStringList expected;
+        for (const QString& p : paths)
+            expected << "open:" + p;
+        QCOMPARE(f.os.calls, expected);
+    }
+
+    // The message box is modal but ticks go on in it: the list is read after it closes.
+    void launchListEditedInsideMessageBox()
+    {
+        FormFixture f;
+        TForm1& w = *f.form;
+        w.ComboBox2->addItem("/first");
+        w.ComboBox2->addItem("/second");
+        w.CheckBox2->setChecked(true);
+        w.CheckBox1->setChecked(true);
+        armTimer(f, 1);
+        f.dialogs.onMessage = [&](const QString&) {
+            w.ComboBox2->removeItem(0);
+            w.ComboBox2->addItem("/third");
+        };
+        f.tick();
+        QCOMPARE(f.os.calls, QStringList({"open:/second", "open:/third"}));
+    }
+
+    // The other clock completes inside the first one's message box, and finishes first.
+    void completionInsideCompletion()
+    {
+        FormFixture f;
+        TForm1& w = *f.form;
+        w.Edit2->setText("alarm");
+        w.Edit1->setText("timer");
+        w.ComboBox4->addItem("/alarm-file");
+        w.CheckBox5->setChecked(true);
+        w.ComboBox2->addItem("/timer-file");
+        w.CheckBox2->setChecked(true);
+        f.clock.setTime(6, 0, 0);
+        f.tick(0);
+        f.setFields(0, 6, 0, 1);
+        f.start();
+        armTimer(f, 3);
+
+        int depth = 0;
+        QStringList topLines;
+        f.dialogs.onMessage = [&](const QString& text) {
+            ++depth;
+            if (text == "alarm") {
+                // The user leaves the box open: the clock and the timer go on.
+                f.tick();
+                topLines << w.Label1->text();
+                f.tick();
+                topLines << w.Label1->text();
+                QVERIFY(!w.alarmStarted->Visible()); // never completes twice
+            }
+            --depth;
+        };
+        f.tick(); // 06:00:01: the alarm completes, the timer shows 2
+        QCOMPARE(f.dialogs.messages, QStringList({"alarm", "timer"}));
+        QCOMPARE(topLines, QStringList({"Текщее время:   06:00:02", "Текщее время:   06:00:03"}));
+        // The inner completion ran to its end before the outer one went on.
+        QCOMPARE(f.os.calls, QStringList({"open:/timer-file", "open:/alarm-file"}));
+        QVERIFY(!w.alarmStarted->Visible());
+        QVERIFY(!w.timerStarted->Visible());
+        QCOMPARE(depth, 0);
+    }
+
+    // With the window hidden, clocks still complete and the window is not brought back.
+    void completesWhileHidden()
+    {
+        FormFixture f;
+        f.form->hide();
+        armTimer(f, 1);
+        f.tick();
+        QCOMPARE(f.dialogs.messages.size(), 0);
+        QVERIFY(!f.form->timerStarted->Visible());
+        QVERIFY(f.form->isHidden());
+    }
+
+    void powerAction_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("0 does nothing") << 0 << QStringList{};
+        QTest::newRow("-1 privilege only") << -1 << QStringList{"privilege"};
+        QTest::newRow("1 logs off") << 1 << QStringList{"privilege", "logoff"};
+        QTest::newRow("2 restarts") << 2 << QStringList{"privilege", "restart"};
+        QTest::newRow("3 powers off") << 3 << QStringList{"privilege", "poweroff"};
+        QTest::newRow("4 privilege only") << 4 << QStringList{"privilege"};
+        QTest::newRow("large privilege only") << 1000 << QStringList{"privilege"};
+    }
+    void powerAction()
+    {
+        QFETCH(int, index);
+        QFETCH(QStringList, calls);
+        FormFixture f;
+        f.form->PowerAction(index);
+        QCOMPARE(f.os.calls, calls);
+    }
+
+    // The action list's index at completion: a typed text selects nothing (-1).
+    void actionIndexAtCompletion_data()
+    {
+        QTest::addColumn<int>("pick");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("nothing picked") << -1 << QString() << QStringList{"privilege"};
+        QTest::newRow("log off picked") << 1 << QString() << QStringList{"privilege", "logoff"};
+        QTest::newRow("changed mind") << 0 << QString() << QStringList{};
+        QTest::newRow("empty fifth item") << 4 << QString() << QStringList{"privilege"};
+        QTest::newRow("picked then typed over") << 3 << QString("выключить") << QStringList{"privilege"};
+    }
+    void actionIndexAtCompletion()
+    {
+        QFETCH(int, pick);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, calls);
+        FormFixture f;
+        TForm1& w = *f.form;
+        if (pick >= 0)
+            w.ComboBox3->setCurrentIndex(pick);
+        if (!typed.isNull())
+            w.ComboBox3->setEditText(typed);
+        w.CheckBox4->setChecked(true);
+        f.clock.setTime(9, 0, 0);
+        f.tick(0);
+        f.setFields(0, 9, 0, 1);
+        f.start();
+        f.tick();
+        QCOMPARE(f.os.calls, calls);
+    }
+};
+
+QTEST_MAIN(CompletionTest)
+#include "tst_completion.moc"
