@@ -1,0 +1,173 @@
+// The real window on a real X server, with the real clock, tick source and
+// message box: what a person sees, second by second.
+#include "Fakes.h"
+#include "platform/Application.h"
+#include "platform/Fonts.h"
+#include "platform/TickSource.h"
+
+#include <QMessageBox>
+#include <QtTest>
+
+class RealWindowTest : public QObject
+{
+    Q_OBJECT
+
+    SystemClock clock;
+    QtDialogs dialogs;
+    FakeOs os;
+
+    std::unique_ptr<TForm1> showForm()
+    {
+        auto form = std::make_unique<TForm1>(Services{clock, dialogs, os});
+        form->show();
+        if (!QTest::qWaitForWindowExposed(form.get()))
+            return nullptr;
+        return form;
+    }
+
+    void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(QGuiApplication::platformName() == "xcb", "needs a real X server");
+        installFonts();
+    }
+
+    void windowAtStart()
+    {
+        auto form = showForm();
+        QVERIFY(form);
+        QCOMPARE(form->windowTitle(), QString("БудильникТаймер"));
+        QCOMPARE(form->Client->size(), QSize(283, 303));
+        QCOMPARE(form->Client->mapTo(form.get(), QPoint(0, 0)).y(), form->menuBar()->height());
+        QCOMPARE(form->minimumSize(), form->maximumSize());
+        QVERIFY(form->Label1->text().startsWith("Текщее время:   "));
+        QVERIFY(!form->alarmStarted->isVisible() && !form->timerStarted->isVisible());
+        QVERIFY(form->GroupBox2->isVisible() && !form->GroupBox1->isVisible());
+        QCOMPARE(form->ComboBox3->currentText(), QString("нет действия"));
+        QVERIFY(form->Button1->isEnabled() && !form->Button5->isEnabled());
+        QVERIFY(form->MenuItem3->isEnabled() && form->N9->isEnabled() && form->MenuItem4->isEnabled());
+        QVERIFY(!form->MenuItem2->isEnabled() && !form->N5->isEnabled() && !form->N6->isEnabled());
+        // Centred on the screen.
+        const QRect screen = form->screen()->availableGeometry();
+        QVERIFY(qAbs(form->geometry().center().x() - screen.center().x()) <= 20);
+    }
+
+    // The top line changes just after each wall-clock second boundary, one second at a time.
+    void topLineFollowsTheSeconds()
+    {
+        auto form = showForm();
+        QVERIFY(form);
+        QStringList lines;
+        QList<int> lateness;
+        connect(form->tickSource(), &TickSource::Timer, form.get(), [&] {
+            lines << form->Label1->text();
+            lateness << QTime::currentTime().msec();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(lines.size() >= 4, 6000);
+        for (int i = 1; i < lines.size(); ++i) {
+            const QTime a = QTime::fromString(lines[i - 1].mid(16), "hh:mm:ss");
+            const QTime b = QTime::fromString(lines[i].mid(16), "hh:mm:ss");
+            QCOMPARE(a.secsTo(b) == 1 || a.secsTo(b) == -86399, true);
+        }
+        for (int ms : lateness)
+            QVERIFY2(ms < 200, qPrintable(QString::number(ms))); // loose: a busy CI machine
+    }
+
+    // Start a three-second timer with the message option, as a person would.
+    void timerEndToEnd()
+    {
+        auto form = showForm();
+        QVERIFY(form);
+        QTest::mouseClick(form->TabControl1->tabBar(), Qt::LeftButton, {},
+                          form->TabControl1->tabBar()->tabRect(1).center());
+        QVERIFY(form->GroupBox1->isVisible());
+        form->CSpinEdit3->setFocus();
+        form->CSpinEdit3->selectAll();
+        QTest::keyClicks(form->CSpinEdit3, "3");
+        click(form->CheckBox1);
+        QVERIFY(form->CheckBox1->isChecked());
+
+        QString title, text, leftWhileOpen;
+        bool lampWhileOpen = true;
+        qint64 shownAfterMs = -1;
+        QElapsedTimer sinceStart;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || shownAfterMs >= 0)
+                return;
+            shownAfterMs = sinceStart.elapsed();
+            title = box->windowTitle();
+            text = box->text();
+            leftWhileOpen = form->Label15->text();
+            lampWhileOpen = form->timerStarted->isVisible();
+            box->button(QMessageBox::Ok)->click();
+        });
+        poll.start(20);
+
+        QStringList shownLeft;
+        connect(form->tickSource(), &TickSource::Timer, form.get(),
+                [&] { shownLeft << form->Label15->text(); });
+        sinceStart.start();
+        click(form->Button1);
+        QVERIFY(!form->Button1->isEnabled());
+        QVERIFY(form->Button5->isEnabled());
+        QVERIFY(form->timerStarted->isVisible());
+        QCOMPARE(form->Label11->text(), QString("00:00:03"));
+
+        QTRY_VERIFY_WITH_TIMEOUT(shownAfterMs >= 0, 6000);
+        QVERIFY2(shownAfterMs >= 1900 && shownAfterMs <= 3500, qPrintable(QString::number(shownAfterMs)));
+        QCOMPARE(title, QString("Будильник таймер"));
+        QCOMPARE(text, QString("Готово!"));
+        QCOMPARE(leftWhileOpen, QString("--:--:--"));
+        QVERIFY(!lampWhileOpen);
+        QCOMPARE(shownLeft.mid(0, 2), QStringList({"00:00:02", "00:00:01"}));
+        QTRY_VERIFY(form->Button1->isEnabled());
+        QVERIFY(!form->Button5->isEnabled());
+        QCOMPARE(form->Label11->text(), QString("--:--:--"));
+    }
+
+    // An alarm a few seconds ahead completes in the tick that reaches its time.
+    void alarmEndToEnd()
+    {
+        auto form = showForm();
+        QVERIFY(form);
+        form->CheckBox6->setChecked(true);
+        const QTime target = QTime::currentTime().addSecs(3);
+        form->CSpinEdit4->setText(QString::number(target.hour()));
+        form->CSpinEdit5->setText(QString::number(target.minute()));
+        form->CSpinEdit6->setText(QString::number(target.second()));
+        click(form->Button1);
+
+        QStringList left;
+        QString currentInBox;
+        connect(form->tickSource(), &TickSource::Timer, form.get(),
+                [&] { left << form->Label17->text(); });
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            left << "box";
+            currentInBox = form->Label1->text().mid(16);
+            box->button(QMessageBox::Ok)->click();
+        });
+        poll.start(20);
+        QTRY_VERIFY_WITH_TIMEOUT(left.contains("box"), 6000);
+        QCOMPARE(currentInBox, target.toString("hh:mm:ss"));
+        QVERIFY(left.size() >= 2);
+        QCOMPARE(left.at(left.indexOf("box") - 1), QString("00:00:01"));
+        QCOMPARE(form->Label17->text(), QString("--:--:--"));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    Application app(argc, argv);
+    Application::setTitle(QStringLiteral("Будильник таймер"));
+    RealWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_realwindow.moc"
