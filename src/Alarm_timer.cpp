@@ -152,10 +152,16 @@ void TForm1::bindEvents()
     const bool singleActivation = Desktop::trayActivatesOnce();
     connect(TrayIcon1, &QSystemTrayIcon::activated, this,
             [this, singleActivation](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::DoubleClick ||
-                    (singleActivation && reason == QSystemTrayIcon::Trigger))
+                if (trayGestureShows(reason, singleActivation))
                     TrayIcon1DblClick(TrayIcon1);
             });
+}
+
+bool TForm1::trayGestureShows(int reason, bool singleActivation)
+{
+    // A StatusNotifierItem host never reports a double click, only one activation.
+    return reason == QSystemTrayIcon::DoubleClick ||
+           (singleActivation && reason == QSystemTrayIcon::Trigger);
 }
 
 // ---- Time text and the current time -------------------------------------------------
@@ -449,7 +455,7 @@ void TForm1::ComboBox3Change(QObject*) { CheckBox4->setChecked(ItemIndex(ComboBo
 bool TForm1::trayUsable() const
 {
     // Without a notification area a hidden window could never be brought back.
-    return TrayIcon1 && QSystemTrayIcon::isSystemTrayAvailable();
+    return TrayIcon1 && m_services.os.hasTray();
 }
 
 void TForm1::deleteTrayIcon()

@@ -72,6 +72,10 @@ public:
     QWidget* thanksWindow() const { return m_thanks; }
     void setThanksWindow(QWidget* w) { m_thanks = w; }
 
+    // Whether a tray icon activation of this kind (a QSystemTrayIcon::ActivationReason)
+    // stands for the double click that shows the window.
+    static bool trayGestureShows(int reason, bool singleActivation);
+
     // Ends the program at once, as the operating system asks when the session ends.
     void EndSession();
 

@@ -74,8 +74,10 @@ public:
     void openUrl(const QUrl& url) override { calls << QStringLiteral("url:") + url.toString(); }
     void enableShutdownPrivilege() override { calls << QStringLiteral("privilege"); }
     void requestSessionEnd(SessionEnd what) override;
+    bool hasTray() const override { return tray; }
 
     QStringList calls;
+    bool tray = true;
 };
 
 // A main window wired to fakes, with the real tick source stopped: tests tick by hand.

@@ -19,6 +19,8 @@ public:
     virtual void enableShutdownPrivilege() = 0;
     // Asks, never forces, the session to end.
     virtual void requestSessionEnd(SessionEnd what) = 0;
+    // Whether the desktop has a notification area to hide the window in right now.
+    virtual bool hasTray() const = 0;
 };
 
 // The backend for the platform this program was built for.
@@ -29,4 +31,5 @@ public:
     void openUrl(const QUrl& url) override;
     void enableShutdownPrivilege() override;
     void requestSessionEnd(SessionEnd what) override;
+    bool hasTray() const override;
 };

@@ -7,6 +7,7 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSystemTrayIcon>
 
 namespace {
 
@@ -94,3 +95,5 @@ void SystemOsActions::requestSessionEnd(SessionEnd what)
         break;
     }
 }
+
+bool SystemOsActions::hasTray() const { return QSystemTrayIcon::isSystemTrayAvailable(); }

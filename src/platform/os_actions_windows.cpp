@@ -1,6 +1,7 @@
 #include "OsActions.h"
 
 #include <QDir>
+#include <QSystemTrayIcon>
 
 #include <windows.h>
 
@@ -48,3 +49,5 @@ void SystemOsActions::requestSessionEnd(SessionEnd what)
     // Never EWX_FORCE: every program is asked first.
     ExitWindowsEx(flags, 0);
 }
+
+bool SystemOsActions::hasTray() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
