@@ -1,0 +1,240 @@
+#include "Fakes.h"
+
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QtTest>
+
+namespace {
+void bringTo(FormFixture& f, const QString& state)
+{
+    TForm1& w = *f.form;
+    w.show();
+    if (state == "minimised") {
+        w.N4->trigger(); // only reachable with the tray option off
+        w.setWindowState(Qt::WindowMinimized);
+    } else if (state == "tray") {
+        w.setWindowState(Qt::WindowMinimized);
+    }
+}
+
+void perform(FormFixture& f, const QString& event)
+{
+    TForm1& w = *f.form;
+    if (event == "minimise")
+        w.setWindowState(w.windowState() | Qt::WindowMinimized);
+    else if (event == "restore")
+        w.setWindowState(w.windowState() & ~Qt::WindowMinimized);
+    else if (event == "Свернуть")
+        w.MenuItem3->trigger();
+    else if (event == "Показать")
+        w.MenuItem2->trigger();
+    else if (event == "double click")
+        w.TrayIcon1DblClick(w.trayIcon());
+    else if (event == "close")
+        w.close();
+    else if (event == "Выход")
+        w.MenuItem4->trigger();
+    else if (event == "session end")
+        w.EndSession();
+    else
+        QFAIL(qPrintable("unknown event " + event));
+}
+} // namespace
+
+class WindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void transitions_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<bool>("trayOption");
+        QTest::addColumn<bool>("tray");
+        QTest::addColumn<QString>("to");
+
+        QTest::newRow("minimise into the tray") << "shown" << "minimise" << true << true << "tray";
+        QTest::newRow("Свернуть into the tray") << "shown" << "Свернуть" << true << true << "tray";
+        QTest::newRow("close hides in the tray") << "shown" << "close" << true << true << "tray";
+        QTest::newRow("minimise to the task bar") << "shown" << "minimise" << false << true << "minimised";
+        QTest::newRow("close ends without tray option") << "shown" << "close" << false << true << "ended";
+        QTest::newRow("Выход ends whatever the option") << "shown" << "Выход" << true << true << "ended";
+        QTest::newRow("double click while shown does nothing")
+            << "shown" << "double click" << true << true << "shown";
+        QTest::newRow("restore from the task bar") << "minimised" << "restore" << false << true << "shown";
+        QTest::newRow("Показать from the task bar") << "minimised" << "Показать" << false << true << "shown";
+        QTest::newRow("Свернуть when minimised does nothing")
+            << "minimised" << "Свернуть" << false << true << "minimised";
+        QTest::newRow("Показать from the tray") << "tray" << "Показать" << true << true << "shown";
+        QTest::newRow("double click from the tray") << "tray" << "double click" << true << true << "shown";
+        QTest::newRow("Выход from the tray") << "tray" << "Выход" << true << true << "ended";
+        QTest::newRow("close request in the tray is refused") << "tray" << "close" << true << true << "tray";
+        QTest::newRow("session end is agreed to") << "tray" << "session end" << true << true << "ended";
+        QTest::newRow("session end while shown") << "shown" << "session end" << true << true << "ended";
+        // Without a notification area the window is never hidden out of reach.
+        QTest::newRow("no tray: minimise to the task bar")
+            << "shown" << "minimise" << true << false << "minimised";
+        QTest::newRow("no tray: close ends") << "shown" << "close" << true << false << "ended";
+    }
+    void transitions()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, event);
+        QFETCH(bool, trayOption);
+        QFETCH(bool, tray);
+        QFETCH(QString, to);
+        FormFixture f;
+        f.os.tray = tray;
+        TForm1& w = *f.form;
+        QSignalSpy closed(&w, &TForm1::closed);
+        bringTo(f, from);
+        if (w.N4->isChecked() != trayOption)
+            w.N4->trigger();
+        perform(f, event);
+
+        const bool minimised = w.windowState() & Qt::WindowMinimized;
+        if (to == "ended") {
+            QCOMPARE(closed.count(), 1);
+            QVERIFY(w.trayIcon() == nullptr); // deleted, and only once
+            return;
+        }
+        QCOMPARE(closed.count(), 0);
+        QVERIFY(w.trayIcon() != nullptr);
+        if (to == "shown") {
+            QVERIFY(!w.isHidden());
+            QVERIFY(!minimised);
+            QVERIFY(!w.MenuItem2->isEnabled());
+            QVERIFY(w.MenuItem3->isEnabled());
+        } else if (to == "minimised") {
+            QVERIFY(!w.isHidden());
+            QVERIFY(minimised);
+            QVERIFY(w.MenuItem2->isEnabled());
+            QVERIFY(w.MenuItem3->isEnabled());
+        } else if (to == "tray") {
+            QVERIFY(w.isHidden());
+            QVERIFY(minimised);
+            QVERIFY(w.MenuItem2->isEnabled());
+            QVERIFY(!w.MenuItem3->isEnabled());
+        }
+        QCOMPARE(w.N4->isChecked(), trayOption); // never changed behind the user's back
+    }
+
+    void trayOptionDrivesExitFlag()
+    {
+        FormFixture f;
+        QVERIFY(!f.form->state().ExitRequested);
+        f.form->N4->trigger();
+        QVERIFY(!f.form->N4->isChecked());
+        QVERIFY(f.form->state().ExitRequested);
+        f.form->N4->trigger();
+        QVERIFY(f.form->N4->isChecked());
+        QVERIFY(!f.form->state().ExitRequested);
+    }
+
+    void stayOnTopSurvivesTheTray()
+    {
+        FormFixture f;
+        bringTo(f, "shown");
+        f.form->N3->trigger();
+        QVERIFY(f.form->N3->isChecked());
+        QVERIFY(f.form->windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(f.form->isVisible());
+        perform(f, "close");
+        QVERIFY(f.form->isHidden());
+        perform(f, "Показать");
+        QVERIFY(f.form->isVisible());
+        QVERIFY(f.form->windowFlags() & Qt::WindowStaysOnTopHint);
+        f.form->N3->trigger();
+        QVERIFY(!(f.form->windowFlags() & Qt::WindowStaysOnTopHint));
+        QVERIFY(f.form->isVisible());
+    }
+
+    // The tray's stop entries leave the tab row, the page and the buttons in agreement.
+    void trayStopEntries_data()
+    {
+        QTest::addColumn<int>("shownTab");
+        QTest::addColumn<bool>("stopTimer"); // N5, else N6
+        QTest::newRow("stop timer from the alarm page") << 0 << true;
+        QTest::newRow("stop timer from its own page") << 1 << true;
+        QTest::newRow("stop alarm from the timer page") << 1 << false;
+    }
+    void trayStopEntries()
+    {
+        QFETCH(int, shownTab);
+        QFETCH(bool, stopTimer);
+        FormFixture f;
+        TForm1& w = *f.form;
+        f.setFields(0, 7, 0, 0);
+        f.start();
+        f.selectTab(1);
+        f.setFields(1, 0, 10, 0);
+        f.start();
+        f.selectTab(shownTab);
+        (stopTimer ? w.N5 : w.N6)->trigger();
+
+        const int tab = stopTimer ? 1 : 0;
+        QCOMPARE(w.TabControl1->TabIndex(), tab);
+        QCOMPARE(w.GroupBox1->isHidden(), tab == 0);
+        QCOMPARE(w.GroupBox2->isHidden(), tab == 1);
+        QCOMPARE(w.timerStarted->Visible(), !stopTimer);
+        QCOMPARE(w.alarmStarted->Visible(), stopTimer);
+        QVERIFY(!w.Button5->isEnabled());
+        QVERIFY(w.Button1->isEnabled());
+        QCOMPARE(w.N5->isEnabled(), !stopTimer);
+        QCOMPARE(w.N6->isEnabled(), stopTimer);
+        // A disabled entry does nothing.
+        (stopTimer ? w.N5 : w.N6)->trigger();
+        QCOMPARE(w.alarmStarted->Visible(), stopTimer);
+    }
+
+    void trayStopWorksWhileHidden()
+    {
+        FormFixture f;
+        bringTo(f, "tray");
+        f.selectTab(1);
+        f.setFields(1, 0, 0, 30);
+        f.start();
+        f.form->N5->trigger();
+        QVERIFY(!f.form->timerStarted->Visible());
+        QVERIFY(f.form->isHidden());
+    }
+
+    void trayGesture_data()
+    {
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<bool>("singleActivation");
+        QTest::addColumn<bool>("shows");
+        QTest::newRow("double click, classic tray") << int(QSystemTrayIcon::DoubleClick) << false << true;
+        QTest::newRow("single click, classic tray") << int(QSystemTrayIcon::Trigger) << false << false;
+        QTest::newRow("activation, notifier host") << int(QSystemTrayIcon::Trigger) << true << true;
+        QTest::newRow("context menu never") << int(QSystemTrayIcon::Context) << true << false;
+        QTest::newRow("middle click never") << int(QSystemTrayIcon::MiddleClick) << true << false;
+    }
+    void trayGesture()
+    {
+        QFETCH(int, reason);
+        QFETCH(bool, singleActivation);
+        QFETCH(bool, shows);
+        QCOMPARE(TForm1::trayGestureShows(reason, singleActivation), shows);
+    }
+
+    // The clocks run on while the window is in the tray.
+    void clocksRunInTheTray()
+    {
+        FormFixture f;
+        f.selectTab(1);
+        f.setFields(1, 0, 0, 3);
+        f.start();
+        bringTo(f, "tray");
+        f.tick();
+        QCOMPARE(f.form->Label15->text(), QString("00:00:02"));
+        f.tick();
+        f.tick();
+        QVERIFY(!f.form->timerStarted->Visible());
+        QVERIFY(f.form->isHidden());
+    }
+};
+
+QTEST_MAIN(WindowTest)
+#include "tst_window.moc"
