@@ -2,7 +2,7 @@
 # Installs the Debian packages needed to build and test, only those missing.
 set -euo pipefail
 pkgs=(g++ cmake ninja-build qt6-base-dev libgl-dev
-      xvfb xauth xdotool trayer dbus dbus-bin dbus-x11 x11-utils
+      xvfb xauth xdotool trayer openbox x11-utils dbus dbus-bin
       fonts-wine fonts-dejavu-core
       g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
       desktop-file-utils appstream)

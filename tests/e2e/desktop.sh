@@ -1,0 +1,82 @@
+# Shared by the end-to-end scripts: a private X server with a window manager,
+# and optionally a tray host, torn down on exit.
+set -euo pipefail
+
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Waits up to $1 seconds for the command in the remaining arguments to succeed.
+wait_for() {
+    local timeout=$1; shift
+    local end=$((SECONDS + timeout))
+    until "$@" >/dev/null 2>&1; do
+        [ $SECONDS -lt $end ] || return 1
+        sleep 0.1
+    done
+}
+
+start_desktop() {   # start_desktop [tray]
+    exec 3< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null & echo "pid $!")
+    local line display=""
+    while read -r -t 10 line <&3; do
+        case $line in
+            pid*) pids+=("${line#pid }") ;;
+            *) display=$line; break ;;
+        esac
+    done
+    [ -n "$display" ] || fail "Xvfb did not start"
+    export DISPLAY=":$display"
+    openbox >/dev/null 2>&1 & pids+=($!)
+    if [ "${1:-}" = tray ]; then
+        trayer --edge bottom --align right --widthtype pixel --width 100 \
+               --heighttype pixel --height 30 >/dev/null 2>&1 & pids+=($!)
+        wait_for 10 xdotool search --class trayer || fail "no tray host"
+    fi
+    sleep 0.5
+}
+
+# Starts the program; sets APP (pid) and WIN (main window).
+start_app() {
+    env -u DBUS_SESSION_BUS_ADDRESS "$APP_BIN" >"$LOG" 2>&1 & APP=$!
+    pids+=("$APP")
+    wait_for 10 xdotool search --onlyvisible --name '^БудильникТаймер$' || fail "no main window"
+    WIN=$(xdotool search --onlyvisible --name '^БудильникТаймер$' | head -1)
+}
+
+tray_icon() {  # the program's window embedded in the tray host
+    local w
+    for w in $(xdotool search --pid "$APP" 2>/dev/null); do
+        [ "$w" = "$WIN" ] && continue
+        local geo; geo=$(xdotool getwindowgeometry "$w" | awk '/Geometry/ {print $2}')
+        # An icon-sized window: the one the tray host embeds.
+        if [ -n "$geo" ] && [ "${geo%x*}" -le 48 ]; then echo "$w"; return 0; fi
+    done
+    return 1
+}
+
+shown() { xdotool search --onlyvisible --name '^БудильникТаймер$' | grep -q .; }
+wm_state() { xprop -id "$WIN" WM_STATE 2>/dev/null | awk -F': ' '/window state/ {print $2}'; }
+
+wait_app_exit() {  # waits for the program to end; its exit code goes into RC
+    RC=0
+    local end=$((SECONDS + 10))
+    local state
+    while state=$(ps -o stat= -p "$APP") && [[ $state != Z* ]]; do
+        [ $SECONDS -lt $end ] || fail "program did not end"
+        sleep 0.1
+    done
+    wait "$APP" || RC=$?
+}
+
+tray_menu() {  # tray_menu KEYS...: opens the tray menu and presses the keys
+    local icon; icon=$(tray_icon) || fail "no tray icon"
+    xdotool mousemove --window "$icon" 11 14 click 3
+    sleep 0.5
+    xdotool key "$@"
+}
