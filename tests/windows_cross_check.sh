@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Keeps the Windows-only sources and resources compiling: builds them with
+# MinGW-w64 against the Qt headers at hand (objects only; nothing is linked).
+set -euo pipefail
+src=$1
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+cxx=$(command -v x86_64-w64-mingw32-g++-posix || command -v x86_64-w64-mingw32-g++)
+windres=$(command -v x86_64-w64-mingw32-windres)
+qt_flags=$(pkg-config --cflags Qt6Widgets Qt6Core)
+for f in "$src"/src/platform/*_windows.cpp; do
+    # -Wno-attributes: the Linux Qt headers carry export markers MinGW reads as dllimport.
+    "$cxx" -std=c++20 -c -Wall -Werror -Wno-attributes -I"$src/src" $qt_flags "$f" -o "$out/$(basename "$f").o"
+    echo "ok - $(basename "$f")"
+done
+"$windres" -I"$src/resources" "$src/resources/alarm_timer.rc" -O coff -o "$out/resources.o"
+echo "ok - alarm_timer.rc"
+x86_64-w64-mingw32-objdump -h "$out/resources.o" | grep -q '\.rsrc' || { echo "no resource section"; exit 1; }
+echo "1 passed, 0 failed"
