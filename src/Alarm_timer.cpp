@@ -111,7 +111,7 @@ void TForm1::bindEvents()
     connect(TabControl1, &TTabControl::Change, this, &TForm1::TabControl1Change);
 
     const auto click = [this](QAbstractButton* button, void (TForm1::*handler)(QObject*)) {
-        connect(button, &QAbstractButton::clicked, this, [=] { (this->*handler)(button); });
+        connect(button, &QAbstractButton::clicked, this, [=, this] { (this->*handler)(button); });
     };
     click(Button1, &TForm1::Button1Click);
     click(Button5, &TForm1::Button5Click);
@@ -137,7 +137,7 @@ void TForm1::bindEvents()
     connect(ComboBox3, &QComboBox::editTextChanged, this, [this] { ComboBox3Change(ComboBox3); });
 
     const auto menu = [this](QAction* action, void (TForm1::*handler)(QObject*)) {
-        connect(action, &QAction::triggered, this, [=] { (this->*handler)(action); });
+        connect(action, &QAction::triggered, this, [=, this] { (this->*handler)(action); });
     };
     menu(N2, &TForm1::N2Click);
     menu(N3, &TForm1::N3Click);

@@ -1,4 +1,5 @@
 #include "Alarm_timer.h"
+#include "Unit2.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/Desktop.h"
@@ -26,8 +27,11 @@ int main(int argc, char** argv)
     installFonts();
 
     std::unique_ptr<TForm1> Form1;
+    std::unique_ptr<TForm2> Form2;
     try {
         Form1 = std::make_unique<TForm1>(Services{clock, dialogs, os});
+        Form2 = std::make_unique<TForm2>(os);
+        Form1->setThanksWindow(Form2.get());
         QObject::connect(Form1.get(), &TForm1::closed, &app, &QCoreApplication::quit,
                          Qt::QueuedConnection);
         TForm1* form = Form1.get();

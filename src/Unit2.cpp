@@ -1,0 +1,104 @@
+#include "Unit2.h"
+
+#include "AuthorDetails.h"
+#include "platform/OsActions.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+
+TForm2::TForm2(OsActions& os, QWidget* parent) : QWidget(parent), m_os(os)
+{
+    setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(308, 175);
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(11);
+    setFont(font);
+    QFont bold = font;
+    bold.setBold(true);
+    Label1->setFont(bold);
+    Label3->setFont(bold);
+    QFont link = font;
+    link.setPixelSize(12);
+    link.setBold(true);
+    link.setItalic(true);
+    link.setUnderline(true);
+    Label2->setFont(link);
+    QFont name(QStringLiteral("Times New Roman"));
+    name.setPixelSize(19);
+    name.setItalic(true);
+    Label5->setFont(name);
+    const auto colour = [](QLabel* label, QColor text, QColor background = {}) {
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, text);
+        if (background.isValid()) {
+            p.setColor(QPalette::Window, background);
+            label->setAutoFillBackground(true); // opaque, as the bars along the edges are
+        }
+        label->setPalette(p);
+    };
+    colour(Label1, QColor(128, 128, 0));
+    colour(Label2, Qt::black, palette().color(QPalette::Highlight));
+    colour(Label3, palette().color(QPalette::WindowText), QColor(255, 128, 64));
+    colour(Label5, QColor(0, 0, 128));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/thanks.png")));
+
+    // Scaled to fit its box, keeping its proportions, from the box's top-left corner.
+    const QPixmap picture(QStringLiteral(":/icons/thanks_picture.png"));
+    Image1->setPixmap(picture.scaled(Image1->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    Label1->adjustSize();
+    Label2->setText(Label2->text() + QString::fromUtf16(AuthorDetails::SiteHost));
+    Label5->setText(QString::fromUtf16(AuthorDetails::FullName));
+
+    Label2->installEventFilter(this);
+    Label5->installEventFilter(this);
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(Button1); });
+    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(Button2); });
+
+    FormCreate(this);
+}
+
+QString TForm2::Quote()
+{
+    return QStringLiteral("\"Если вам помогла программа, и вы хотите помочь в разработке новых, "
+                          "помогите автору\"");
+}
+
+void TForm2::FormCreate(QObject*)
+{
+    Label3->setText(Quote());
+    Edit1->setText(QString::fromUtf16(AuthorDetails::RoubleAccount));
+    Edit2->setText(QString::fromUtf16(AuthorDetails::DollarAccount));
+}
+
+void TForm2::Button1Click(QObject*) { QGuiApplication::clipboard()->setText(Edit1->text()); }
+
+void TForm2::Button2Click(QObject*) { QGuiApplication::clipboard()->setText(Edit2->text()); }
+
+void TForm2::Label2Click(QObject*) { m_os.openUrl(QUrl(QString::fromUtf16(AuthorDetails::SiteUrl))); }
+
+void TForm2::Label5Click(QObject*) { m_os.openUrl(QUrl(QString::fromUtf16(AuthorDetails::PageUrl))); }
+
+bool TForm2::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        if (watched == Label2)
+            Label2Click(Label2);
+        else if (watched == Label5)
+            Label5Click(Label5);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm2::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous()) {
+        if (const QScreen* screen = this->screen())
+            move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    }
+    QWidget::showEvent(event);
+}
