@@ -478,14 +478,24 @@ void TForm1::showEvent(QShowEvent* event)
             move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
     }
     QMainWindow::showEvent(event);
-    FormShow(this);
+    // The platform may send a show event to a window hidden in the tray; only a real show counts.
+    if (!isHidden())
+        FormShow(this);
 }
 
 void TForm1::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange)
-        FormResize(this);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    if (isHidden()) {
+        // In the tray the window stays minimised until it is shown again, even when the
+        // window manager reports the withdrawn window as no longer minimised.
+        if (!(windowState() & Qt::WindowMinimized))
+            setWindowState(windowState() | Qt::WindowMinimized);
+        return;
+    }
+    FormResize(this);
 }
 
 void TForm1::closeEvent(QCloseEvent* event)

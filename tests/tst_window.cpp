@@ -120,6 +120,22 @@ private slots:
         QCOMPARE(w.N4->isChecked(), trayOption); // never changed behind the user's back
     }
 
+    // Some window managers report the withdrawn window as restored; it is still in the tray.
+    void trayStateSurvivesWindowManagerReports()
+    {
+        FormFixture f;
+        bringTo(f, "tray");
+        f.form->setWindowState(Qt::WindowNoState); // as the platform reports it
+        QVERIFY(f.form->isHidden());
+        QVERIFY(f.form->MenuItem2->isEnabled());
+        QVERIFY(!f.form->MenuItem3->isEnabled());
+        perform(f, "Показать");
+        QVERIFY(!f.form->isHidden());
+        QVERIFY(!(f.form->windowState() & Qt::WindowMinimized));
+        QVERIFY(!f.form->MenuItem2->isEnabled());
+        QVERIFY(f.form->MenuItem3->isEnabled());
+    }
+
     void trayOptionDrivesExitFlag()
     {
         FormFixture f;

@@ -76,7 +76,11 @@ wait_app_exit() {  # waits for the program to end; its exit code goes into RC
 
 tray_menu() {  # tray_menu KEYS...: opens the tray menu and presses the keys
     local icon; icon=$(tray_icon) || fail "no tray icon"
+    local before; before=$(xdotool search --onlyvisible --pid "$APP" 2>/dev/null | wc -l)
     xdotool mousemove --window "$icon" 11 14 click 3
-    sleep 0.5
+    # The menu is a new visible window of the program's; wait for it before typing.
+    wait_for 10 bash -c "[ \$(xdotool search --onlyvisible --pid $APP 2>/dev/null | wc -l) -gt $before ]" \
+        || fail "the tray menu did not open"
+    sleep 1 # mapped is not yet grabbing the keyboard, on a slow (sanitizer) build least of all
     xdotool key "$@"
 }
