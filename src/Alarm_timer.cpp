@@ -255,7 +255,8 @@ bool TForm1::StartTimer(bool arm)
     // A negative field (typed, still focused) could otherwise make a timer that never ends.
     if (qint64(S.TimerHour) * 3600 + qint64(S.TimerMin) * 60 + S.TimerSec <= 0)
         return false;
-    S.TimerSinceMs = m_services.clock.bootMs();
+    S.TimerArmedMs = m_services.clock.bootMs();
+    S.TimerTaken = 0;
     setCaption(Label11, FormatHMS(S.TimerHour, S.TimerMin, S.TimerSec));
     timerStarted->setVisible(true);
     return true;
@@ -316,10 +317,11 @@ void TForm1::Timer1Timer(QObject*)
 
     // Read after the alarm's part: its completion may have run a nested tick meanwhile.
     if (timerStarted->Visible()) {
-        const qint64 nowMs = m_services.clock.bootMs();
-        const qint64 gapMs = nowMs - S.TimerSinceMs;
-        S.TimerSinceMs = nowMs;
-        const qint64 taken = 1 + qMax<qint64>(0, (gapMs - 1000) / 1000);
+        // One second a tick, as the display expects; more when whole seconds have passed that
+        // no tick took off (a late or merged tick, a sleep).
+        const qint64 elapsed = (m_services.clock.bootMs() - S.TimerArmedMs) / 1000;
+        const qint64 taken = qMax<qint64>(1, elapsed - S.TimerTaken);
+        S.TimerTaken += taken;
         const qint64 left =
             qMax<qint64>(0, qint64(S.TimerHour) * 3600 + qint64(S.TimerMin) * 60 + S.TimerSec -
                                 taken);

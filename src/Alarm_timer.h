@@ -36,9 +36,11 @@ struct ClockState {
     // first occurrence of its time of day after that.
     qint64 CurWall = 0;
     qint64 AlarmSince = 0;
-    // Boot-clock reading of the timer's previous tick (or of its arming), so
-    // that ticks that come late, merged or after a sleep take off every second.
-    qint64 TimerSinceMs = 0;
+    // Boot-clock reading at the timer's arming and the seconds its ticks have
+    // taken off since, so that ticks that come late, merged or after a sleep
+    // catch up with the real time left instead of falling behind it.
+    qint64 TimerArmedMs = 0;
+    qint64 TimerTaken = 0;
 };
 
 class TForm1 : public QMainWindow, public Ui::TForm1

@@ -171,6 +171,9 @@ private slots:
         QTest::newRow("merged ticks take both seconds")
             << QTime(0, 0, 10) << Ticks{1000, 2005, 1000}
             << QStringList{"00:00:09", "00:00:07", "00:00:06"} << -1;
+        QTest::newRow("late ticks lose no fractions")
+            << QTime(0, 0, 20) << Ticks{1000, 2980, 1000, 2980, 1000}
+            << QStringList{"00:00:19", "00:00:17", "00:00:16", "00:00:13", "00:00:12"} << -1;
         QTest::newRow("sleep of an hour") << QTime(2, 0, 0) << Ticks{1000, 3600000}
                                           << QStringList{"01:59:59", "00:59:59"} << -1;
         QTest::newRow("sleep past the end completes at once")
