@@ -35,8 +35,8 @@ QString checkInvariants(TForm1& w)
                 return QStringLiteral("idle %1 shows %2 / %3").arg(c.name, target, left);
             continue;
         }
-        if (secondsOf(target) < 0 && !target.contains('-'))
-            return QStringLiteral("running %1 has target %2").arg(c.name, target);
+        if (target == "--:--:--")
+            return QStringLiteral("running %1 shows no target").arg(c.name);
         if (left != "--:--:--") {
             const int s = secondsOf(left);
             if (s < 0 || s > c.maxLeft)

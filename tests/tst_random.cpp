@@ -26,8 +26,8 @@ public:
                 return QStringLiteral("step %1 (%2): %3").arg(m_step).arg(action, broken);
             if (!m_f->dialogs.errors.isEmpty())
                 return QStringLiteral("step %1 (%2): exception box").arg(m_step).arg(action);
-            if (!m_drift.isEmpty())
-                return QStringLiteral("step %1 (%2): %3").arg(m_step).arg(action, m_drift);
+            if (!m_broken.isEmpty())
+                return QStringLiteral("step %1 (%2): %3").arg(m_step).arg(action, m_broken);
             if (m_closed->count() > 0)
                 reset(); // the program ended; start it again
         }
@@ -43,6 +43,10 @@ private:
         m_f = std::make_unique<FormFixture>();
         m_closed = std::make_unique<QSignalSpy>(m_f->form.get(), &TForm1::closed);
         m_f->dialogs.onMessage = [this](const QString&) {
+            // What the user sees behind a box holds the same invariants.
+            const QString broken = checkInvariants(*m_f->form);
+            if (!broken.isEmpty() && m_broken.isEmpty())
+                m_broken = QStringLiteral("inside a message box: ") + broken;
             // The user takes a while to close the box: ticks go on inside it.
             if (m_depth < 2 && chance(50)) {
                 ++m_depth;
@@ -86,7 +90,7 @@ private:
         const qint64 realLeftMs = m_timerDuration * 1000 - elapsed;
         const qint64 shownMs = qint64(secondsOf(w.Label15->text())) * 1000;
         if (qAbs(shownMs - realLeftMs) > 1100)
-            m_drift = QStringLiteral("timer shows %1 with %2 ms really left")
+            m_broken = QStringLiteral("timer shows %1 with %2 ms really left")
                           .arg(w.Label15->text())
                           .arg(realLeftMs);
     }
@@ -192,7 +196,7 @@ private:
     int m_depth = 0;
     qint64 m_timerArmedAtMs = -1;
     qint64 m_timerDuration = 0;
-    QString m_drift;
+    QString m_broken;
 };
 
 } // namespace
