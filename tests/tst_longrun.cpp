@@ -1,0 +1,99 @@
+// Two days of ticks through the fake clock, both clocks re-armed again and
+// again: every arming completes once, on time, and nothing drifts or grows.
+#include "Invariants.h"
+
+#include <QtTest>
+
+#include <random>
+
+namespace {
+qint64 residentKb()
+{
+    QFile f("/proc/self/statm");
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = f.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * 4 : -1;
+}
+} // namespace
+
+class LongRunTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void twoDays()
+    {
+        FormFixture f;
+        TForm1& w = *f.form;
+        std::mt19937 rng(48);
+        const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+        w.CheckBox1->setChecked(true);
+        w.CheckBox6->setChecked(true);
+        w.Edit1->setText("timer");
+        w.Edit2->setText("alarm");
+
+        int timerArmings = 0, alarmArmings = 0, timerRings = 0, alarmRings = 0;
+        qint64 timerDueMs = 0;
+        int alarmDueSecond = -1;
+        QString late;
+        f.dialogs.onMessage = [&](const QString& text) {
+            if (text == "timer") {
+                ++timerRings;
+                // Rings in the tick that reaches the end, within a second of it.
+                if (f.clock.bootMs() < timerDueMs - 1000 || f.clock.bootMs() > timerDueMs + 1000)
+                    late = QStringLiteral("timer rang %1 ms off").arg(f.clock.bootMs() - timerDueMs);
+            } else {
+                ++alarmRings;
+                const int now = f.clock.now().time().msecsSinceStartOfDay() / 1000;
+                if (now != alarmDueSecond)
+                    late = QStringLiteral("alarm rang at second %1, not %2").arg(now).arg(alarmDueSecond);
+            }
+        };
+
+        qint64 rssAfterWarmUp = -1;
+        const int ticks = 48 * 3600;
+        for (int i = 0; i < ticks; ++i) {
+            if (!w.timerStarted->Visible()) {
+                f.selectTab(1);
+                const int seconds = pick(1, 3 * 3600);
+                f.setFields(1, seconds / 3600, seconds / 60 % 60, seconds % 60);
+                f.start();
+                ++timerArmings;
+                timerDueMs = f.clock.bootMs() + seconds * 1000LL;
+            }
+            if (!w.alarmStarted->Visible()) {
+                f.selectTab(0);
+                const QTime at = f.clock.now().time().addSecs(pick(2, 5 * 3600));
+                f.setFields(0, at.hour(), at.minute(), at.second());
+                f.start();
+                ++alarmArmings;
+                alarmDueSecond = at.msecsSinceStartOfDay() / 1000;
+            }
+            // Just after each wall-clock second, as the real tick source delivers them.
+            f.tick(1000 - f.clock.now().time().msec() + pick(1, 20));
+            const QString broken = checkInvariants(w);
+            QVERIFY2(broken.isEmpty(), qPrintable(QString::number(i) + ": " + broken));
+            QVERIFY2(late.isEmpty(), qPrintable(late));
+            if (w.timerStarted->Visible()) {
+                const qint64 realLeft = timerDueMs - f.clock.bootMs();
+                const qint64 shown = secondsOf(w.Label15->text()) * 1000LL;
+                QVERIFY2(qAbs(shown - realLeft) <= 1000,
+                         qPrintable(QStringLiteral("tick %1: shows %2, %3 ms really left")
+                                        .arg(i).arg(w.Label15->text()).arg(realLeft)));
+            }
+            if (i == 3600)
+                rssAfterWarmUp = residentKb();
+        }
+        QCOMPARE(timerRings, timerArmings - (w.timerStarted->Visible() ? 1 : 0));
+        QCOMPARE(alarmRings, alarmArmings - (w.alarmStarted->Visible() ? 1 : 0));
+        QVERIFY(timerRings > 20 && alarmRings > 10);
+        const qint64 growth = residentKb() - rssAfterWarmUp;
+        qInfo("%d timer and %d alarm completions; resident memory grew %lld KiB after the first hour",
+              timerRings, alarmRings, growth);
+        QVERIFY2(rssAfterWarmUp < 0 || growth < 2048, qPrintable(QString::number(growth)));
+    }
+};
+
+QTEST_MAIN(LongRunTest)
+#include "tst_longrun.moc"
