@@ -82,8 +82,13 @@ TForm1::TForm1(const Services& services, QWidget* parent)
     timerStarted->hide();
     for (QGroupBox* page : {GroupBox1, GroupBox2})
         page->setGeometry(TabControl1->clientRect());
-    for (QComboBox* list : {ComboBox1, ComboBox2, ComboBox3, ComboBox4})
+    // Text fields hold whatever is typed or pasted: a long message or path is never cut short.
+    for (QComboBox* list : {ComboBox1, ComboBox2, ComboBox3, ComboBox4}) {
         list->setCompleter(nullptr);
+        list->lineEdit()->setMaxLength(std::numeric_limits<int>::max());
+    }
+    for (QLineEdit* edit : {Edit1, Edit2})
+        edit->setMaxLength(std::numeric_limits<int>::max());
     for (QComboBox* list : {ComboBox1, ComboBox3}) {
         list->setCurrentIndex(-1);
         list->setEditText(QStringLiteral("нет действия"));
