@@ -22,6 +22,8 @@ wait_for() {
 }
 
 start_desktop() {   # start_desktop [tray]
+    # The program sees only the session bus a script gives it, never the caller's.
+    unset DBUS_SESSION_BUS_ADDRESS
     exec 3< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null & echo "pid $!")
     local line display=""
     while read -r -t 10 line <&3; do
@@ -43,7 +45,7 @@ start_desktop() {   # start_desktop [tray]
 
 # Starts the program; sets APP (pid) and WIN (main window).
 start_app() {
-    env -u DBUS_SESSION_BUS_ADDRESS "$APP_BIN" >"$LOG" 2>&1 & APP=$!
+    "$APP_BIN" >"$LOG" 2>&1 & APP=$!
     pids+=("$APP")
     wait_for 10 xdotool search --onlyvisible --name '^БудильникТаймер$' || fail "no main window"
     WIN=$(xdotool search --onlyvisible --name '^БудильникТаймер$' | head -1)
