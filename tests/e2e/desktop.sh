@@ -24,21 +24,28 @@ wait_for() {
 start_desktop() {   # start_desktop [tray]
     # The program sees only the session bus a script gives it, never the caller's.
     unset DBUS_SESSION_BUS_ADDRESS
-    exec 3< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null & echo "pid $!")
-    local line display=""
-    while read -r -t 10 line <&3; do
-        case $line in
-            pid*) pids+=("${line#pid }") ;;
-            *) display=$line; break ;;
-        esac
+    # A free display of our own; low numbers are left to real sessions (GTK programs were
+    # seen failing to open a private :0).
+    local display
+    for display in $(seq 140 240); do
+        [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ] || break
     done
-    [ -n "$display" ] || fail "Xvfb did not start"
+    Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
+    wait_for 10 xdpyinfo -display ":$display" || fail "Xvfb did not start on :$display"
     export DISPLAY=":$display"
     openbox >/dev/null 2>&1 & pids+=($!)
+    # The window manager grabs the server while it starts; clients connecting meanwhile may fail.
+    wait_for 10 bash -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
+        fail "no window manager"
     if [ "${1:-}" = tray ]; then
-        trayer --edge bottom --align right --widthtype pixel --width 100 \
-               --heighttype pixel --height 30 >/dev/null 2>&1 & pids+=($!)
-        wait_for 10 xdotool search --class trayer || fail "no tray host"
+        local trayer_log attempt
+        trayer_log=$(mktemp)
+        for attempt in 1 2 3; do
+            trayer --edge bottom --align right --widthtype pixel --width 100 \
+                   --heighttype pixel --height 30 >"$trayer_log" 2>&1 & pids+=($!)
+            wait_for 5 xdotool search --class trayer && break
+        done
+        xdotool search --class trayer >/dev/null || fail "no tray host on $DISPLAY: $(cat "$trayer_log")"
     fi
     sleep 0.5
 }
