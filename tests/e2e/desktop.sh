@@ -9,7 +9,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+fail() {
+    echo "FAIL: $*" >&2
+    [ -n "${E2E_SHOTS:-}" ] && [ -n "${DISPLAY:-}" ] && import -window root "$E2E_SHOTS/fail-$$.png" 2>/dev/null
+    exit 1
+}
 
 # Waits up to $1 seconds for the command in the remaining arguments to succeed.
 wait_for() {
@@ -24,19 +28,26 @@ wait_for() {
 start_desktop() {   # start_desktop [tray]
     # The program sees only the session bus a script gives it, never the caller's.
     unset DBUS_SESSION_BUS_ADDRESS
-    # A free display of our own; low numbers are left to real sessions (GTK programs were
-    # seen failing to open a private :0).
-    local display
-    for display in $(seq 140 240); do
-        [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ] || break
+    # A display of our own: low numbers are left to real sessions, and a server that is
+    # still shutting down on a number is skipped (ours must be the one that answers).
+    local display xvfb started=""
+    for display in $(shuf -i 140-400 -n 40); do
+        [ -e "/tmp/.X$display-lock" ] && continue
+        Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 & xvfb=$!
+        if wait_for 10 xdpyinfo -display ":$display" && sleep 0.2 && kill -0 "$xvfb" 2>/dev/null; then
+            pids+=("$xvfb")
+            started=1
+            break
+        fi
+        kill "$xvfb" 2>/dev/null || true
     done
-    Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
-    wait_for 10 xdpyinfo -display ":$display" || fail "Xvfb did not start on :$display"
+    [ -n "$started" ] || fail "Xvfb did not start"
     export DISPLAY=":$display"
-    openbox >/dev/null 2>&1 & pids+=($!)
+    local wm_log; wm_log=$(mktemp)
+    openbox >"$wm_log" 2>&1 & pids+=($!)
     # The window manager grabs the server while it starts; clients connecting meanwhile may fail.
     wait_for 10 bash -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
-        fail "no window manager"
+        fail "no window manager on $DISPLAY: $(cat "$wm_log")"
     if [ "${1:-}" = tray ]; then
         local trayer_log attempt
         trayer_log=$(mktemp)
@@ -91,5 +102,6 @@ tray_menu() {  # tray_menu KEYS...: opens the tray menu and presses the keys
     wait_for 10 bash -c "[ \$(xdotool search --onlyvisible --pid $APP 2>/dev/null | wc -l) -gt $before ]" \
         || fail "the tray menu did not open"
     sleep 1 # mapped is not yet grabbing the keyboard, on a slow (sanitizer) build least of all
+    [ -n "${E2E_SHOTS:-}" ] && import -window root "$E2E_SHOTS/menu-$$.png" 2>/dev/null
     xdotool key "$@"
 }
