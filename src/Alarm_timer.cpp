@@ -200,7 +200,13 @@ qint64 TForm1::nextOccurrence(qint64 since, int hour, int minute, int second)
 void TForm1::setCaption(QLabel* label, const QString& text)
 {
     label->setText(text);
-    label->resize(label->sizeHint().width(), label->height());
+    // Measuring the text costs as much as drawing it, so a label is measured again only when
+    // a text longer than any it has shown arrives (digits are equally wide in the window font).
+    const int fitted = label->property("fittedLength").toInt();
+    if (text.size() > fitted) {
+        label->setProperty("fittedLength", int(text.size()));
+        label->resize(label->sizeHint().width(), label->height());
+    }
 }
 
 void TForm1::ShowCurrentTime()
