@@ -16,4 +16,12 @@ done
 "$windres" -I"$src/resources" "$src/resources/alarm_timer.rc" -O coff -o "$out/resources.o"
 echo "ok - alarm_timer.rc"
 x86_64-w64-mingw32-objdump -h "$out/resources.o" | grep -q '\.rsrc' || { echo "no resource section"; exit 1; }
+# Each icon: one image of 64 x 64 pixels at 32 bits per pixel.
+for ico in main thanks; do
+    read -r count < <(od -An -tu2 -j4 -N2 "$src/resources/$ico.ico")
+    read -r w h < <(od -An -tu1 -j6 -N2 "$src/resources/$ico.ico")
+    read -r bits < <(od -An -tu2 -j12 -N2 "$src/resources/$ico.ico")
+    [ "$count $w $h $bits" = "1 64 64 32" ] || { echo "FAIL: $ico.ico is $count images, ${w}x$h, $bits bits"; exit 1; }
+    echo "ok - $ico.ico: one 64x64 image, 32 bits"
+done
 echo "1 passed, 0 failed"
