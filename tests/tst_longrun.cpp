@@ -7,6 +7,13 @@
 #include <random>
 
 namespace {
+#ifdef __SANITIZE_ADDRESS__
+// AddressSanitizer holds freed memory in quarantine; there LeakSanitizer judges leaks instead.
+constexpr bool kMemoryMeasurable = false;
+#else
+constexpr bool kMemoryMeasurable = true;
+#endif
+
 qint64 residentKb()
 {
     QFile f("/proc/self/statm");
@@ -91,7 +98,8 @@ private slots:
         const qint64 growth = residentKb() - rssAfterWarmUp;
         qInfo("%d timer and %d alarm completions; resident memory grew %lld KiB after the first hour",
               timerRings, alarmRings, growth);
-        QVERIFY2(rssAfterWarmUp < 0 || growth < 2048, qPrintable(QString::number(growth)));
+        if (kMemoryMeasurable && rssAfterWarmUp >= 0)
+            QVERIFY2(growth < 2048, qPrintable(QString::number(growth)));
     }
 };
 
