@@ -1,5 +1,6 @@
 // Two days of ticks through the fake clock, both clocks re-armed again and
-// again: every arming completes once, on time, and nothing drifts or grows.
+// again, with late and merged ticks and a night's sleep now and then: every
+// arming completes once, on time, and nothing drifts or grows.
 #include "Invariants.h"
 
 #include <QtTest>
@@ -42,19 +43,22 @@ private slots:
 
         int timerArmings = 0, alarmArmings = 0, timerRings = 0, alarmRings = 0;
         qint64 timerDueMs = 0;
-        int alarmDueSecond = -1;
+        QDateTime alarmDue, previousTick = f.clock.now();
+        qint64 previousTickMs = f.clock.bootMs();
         QString late;
         f.dialogs.onMessage = [&](const QString& text) {
             if (text == "timer") {
                 ++timerRings;
-                // Rings in the tick that reaches the end, within a second of it.
-                if (f.clock.bootMs() < timerDueMs - 1000 || f.clock.bootMs() > timerDueMs + 1000)
+                // Rings in the first tick that reaches the end (up to a second early, as the
+                // first tick after Start takes a whole second), or on waking past it.
+                if (f.clock.bootMs() < timerDueMs - 1000 || previousTickMs >= timerDueMs)
                     late = QStringLiteral("timer rang %1 ms off").arg(f.clock.bootMs() - timerDueMs);
             } else {
                 ++alarmRings;
-                const int now = f.clock.now().time().msecsSinceStartOfDay() / 1000;
-                if (now != alarmDueSecond)
-                    late = QStringLiteral("alarm rang at second %1, not %2").arg(now).arg(alarmDueSecond);
+                // Rings in the first tick at or after its second, never before.
+                if (!(previousTick < alarmDue && alarmDue <= f.clock.now()))
+                    late = QStringLiteral("alarm due %1 rang at %2")
+                               .arg(alarmDue.toString(Qt::ISODate), f.clock.now().toString(Qt::ISODate));
             }
         };
 
@@ -71,14 +75,24 @@ private slots:
             }
             if (!w.alarmStarted->Visible()) {
                 f.selectTab(0);
-                const QTime at = f.clock.now().time().addSecs(pick(2, 5 * 3600));
-                f.setFields(0, at.hour(), at.minute(), at.second());
+                alarmDue = f.clock.now().addSecs(pick(2, 5 * 3600));
+                alarmDue.setTime(QTime(alarmDue.time().hour(), alarmDue.time().minute(),
+                                       alarmDue.time().second()));
+                f.setFields(0, alarmDue.time().hour(), alarmDue.time().minute(),
+                            alarmDue.time().second());
                 f.start();
                 ++alarmArmings;
-                alarmDueSecond = at.msecsSinceStartOfDay() / 1000;
             }
-            // Just after each wall-clock second, as the real tick source delivers them.
-            f.tick(1000 - f.clock.now().time().msec() + pick(1, 20));
+            // Just after each wall-clock second, as the real tick source delivers them; now and
+            // then late and merged with the next, and twice a day after a sleep.
+            previousTick = f.clock.now();
+            previousTickMs = f.clock.bootMs();
+            qint64 gap = 1000 - f.clock.now().time().msec() + pick(1, 20);
+            if (i % 997 == 0)
+                gap += pick(1000, 2500);
+            if (i % 43201 == 43200)
+                gap += 1000LL * pick(1800, 5 * 3600);
+            f.tick(gap);
             const QString broken = checkInvariants(w);
             QVERIFY2(broken.isEmpty(), qPrintable(QString::number(i) + ": " + broken));
             QVERIFY2(late.isEmpty(), qPrintable(late));
