@@ -26,7 +26,6 @@ void splitHMS(qint64 seconds, int& h, int& m, int& s)
 
 // The controls of one clock's tab, so that both clocks share one algorithm.
 struct TForm1::ClockControls {
-    QGroupBox* page;
     TShape* lamp;
     QLabel* target;
     QLabel* left;
@@ -40,14 +39,14 @@ struct TForm1::ClockControls {
 
 TForm1::ClockControls TForm1::alarmControls()
 {
-    return {GroupBox2, alarmStarted, Label13, Label17, CheckBox6,
-            Edit2,     CheckBox5,    ComboBox4, CheckBox4, ComboBox3};
+    return {alarmStarted, Label13,   Label17,   CheckBox6, Edit2,
+            CheckBox5,    ComboBox4, CheckBox4, ComboBox3};
 }
 
 TForm1::ClockControls TForm1::timerControls()
 {
-    return {GroupBox1, timerStarted, Label11, Label15, CheckBox1,
-            Edit1,     CheckBox2,    ComboBox2, CheckBox3, ComboBox1};
+    return {timerStarted, Label11,   Label15,   CheckBox1, Edit1,
+            CheckBox2,    ComboBox2, CheckBox3, ComboBox1};
 }
 
 TForm1::TForm1(const Services& services, QWidget* parent)

@@ -17,15 +17,13 @@ public:
 
     void start();
     void stop();
-    bool isActive() const { return m_timer.isActive(); }
-
-    // How long to wait from a wall time with this many milliseconds past the second.
-    static int delayAfter(int msIntoSecond);
 
 signals:
     void Timer(QObject* sender);
 
 private:
+    // How long to wait from a wall time with this many milliseconds past the second.
+    static int delayAfter(int msIntoSecond);
     void fire();
     void rearm();
 
