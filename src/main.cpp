@@ -9,7 +9,6 @@
 
 #include <QSessionManager>
 
-#include <exception>
 #include <memory>
 
 int main(int argc, char** argv)
@@ -28,24 +27,18 @@ int main(int argc, char** argv)
 
     std::unique_ptr<TForm1> Form1;
     std::unique_ptr<TForm2> Form2;
-    try {
+    const bool started = Application::startGuarded([&] {
         Form1 = std::make_unique<TForm1>(Services{clock, dialogs, os});
         Form2 = std::make_unique<TForm2>(os);
         Form1->setThanksWindow(Form2.get());
-        QObject::connect(Form1.get(), &TForm1::closed, &app, &QCoreApplication::quit,
-                         Qt::QueuedConnection);
         TForm1* form = Form1.get();
+        QObject::connect(form, &TForm1::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
         QObject::connect(&app, &QGuiApplication::commitDataRequest, form,
                          [form](QSessionManager&) { form->EndSession(); });
         Desktop::onTerminationRequest(form, [form] { form->EndSession(); });
-        Form1->show();
-    } catch (const std::exception& e) {
-        Application::ShowException(QString::fromUtf8(e.what()));
-        return 0;
-    } catch (...) {
-        Application::ShowException(QString());
-        return 0;
-    }
-    app.exec();
+        form->show();
+    });
+    if (started)
+        app.exec();
     return 0;
 }

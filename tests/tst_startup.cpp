@@ -32,6 +32,38 @@ private slots:
         QCOMPARE(Application::exceptionText(message), shown);
     }
 
+    // An exception during start-up is shown, and the program ends before showing a window.
+    void exceptionDuringStartUp_data()
+    {
+        QTest::addColumn<int>("thrown"); // 0: none, 1: std exception, 2: other object
+        QTest::addColumn<bool>("started");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("clean start") << 0 << true << QStringList{};
+        QTest::newRow("std exception") << 1 << false << QStringList{"no memory for the form."};
+        QTest::newRow("other object") << 2 << false << QStringList{""};
+    }
+    void exceptionDuringStartUp()
+    {
+        QFETCH(int, thrown);
+        QFETCH(bool, started);
+        QFETCH(QStringList, shown);
+        FakeDialogs dialogs;
+        Application::setDialogs(&dialogs);
+        std::unique_ptr<QWidget> window;
+        const bool result = Application::startGuarded([&] {
+            window = std::make_unique<QWidget>(); // created, as the main window is, then...
+            if (thrown == 1)
+                throw std::runtime_error("no memory for the form");
+            if (thrown == 2)
+                throw "text";
+            window->show();
+        });
+        QCOMPARE(result, started);
+        QCOMPARE(dialogs.errors, shown);
+        QCOMPARE(window->isVisible(), started);
+        Application::setDialogs(nullptr);
+    }
+
     // An exception escaping an event handler is shown and the program goes on.
     void exceptionFromHandlerIsShown_data()
     {

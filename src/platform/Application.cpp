@@ -22,6 +22,19 @@ void Application::ShowException(const QString& message)
         s_dialogs->showError(nullptr, exceptionText(message));
 }
 
+bool Application::startGuarded(const std::function<void()>& steps)
+{
+    try {
+        steps();
+        return true;
+    } catch (const std::exception& e) {
+        ShowException(QString::fromUtf8(e.what()));
+    } catch (...) {
+        ShowException(QString());
+    }
+    return false;
+}
+
 bool Application::notify(QObject* receiver, QEvent* event)
 {
     try {

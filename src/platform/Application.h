@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include <functional>
+
 class Dialogs;
 
 // The application object: owns the title used by every message box and shows
@@ -21,6 +23,10 @@ public:
     static void ShowException(const QString& message);
     // The exception box's text: a full stop is added when the last character sorts after ".".
     static QString exceptionText(const QString& message);
+
+    // Runs the start-up steps; an exception escaping them is shown in the exception box and
+    // the result is false: the program then ends without running its loop.
+    static bool startGuarded(const std::function<void()>& steps);
 
     bool notify(QObject* receiver, QEvent* event) override;
 
