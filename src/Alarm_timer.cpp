@@ -308,18 +308,14 @@ void TForm1::Timer1Timer(QObject*)
     ShowCurrentTime();
 
     if (alarmStarted->Visible()) {
-        bool due = false;
-        if (S.CurWall < S.AlarmSince) {
-            // The clock went back: nothing is due now; count on from the new time.
+        // A clock moved back completes nothing: the alarm counts on from the new time.
+        if (S.CurWall < S.AlarmSince)
             S.AlarmSince = S.CurWall;
-        } else if (S.CurWall >= nextOccurrence(S.AlarmSince, S.AlarmHour, S.AlarmMin, S.AlarmSec)) {
-            due = true;
-        } else {
+        const qint64 dueAt = nextOccurrence(S.AlarmSince, S.AlarmHour, S.AlarmMin, S.AlarmSec);
+        const bool due = S.CurWall >= dueAt;
+        if (!due)
             S.AlarmSince = S.CurWall;
-        }
-        const qint64 left =
-            due ? 0 : nextOccurrence(S.AlarmSince, S.AlarmHour, S.AlarmMin, S.AlarmSec) - S.CurWall;
-        splitHMS(left, S.LeftHour, S.LeftMin, S.LeftSec);
+        splitHMS(due ? 0 : dueAt - S.CurWall, S.LeftHour, S.LeftMin, S.LeftSec);
         setCaption(Label17, FormatHMS(S.LeftHour, S.LeftMin, S.LeftSec));
         if (due)
             AlarmDone();
