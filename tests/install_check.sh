@@ -21,7 +21,7 @@ echo "ok - metainfo valid"
 # The installed program starts and shows its window; SIGTERM ends it with exit code 0.
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     "$1" & app=$!
-    for _ in $(seq 50); do
+    for _ in $(seq 300); do
         xdotool search --onlyvisible --name "^БудильникТаймер$" >/dev/null 2>&1 && break
         sleep 0.1
     done

@@ -5,16 +5,10 @@ APP_BIN=$1
 LOG=$(mktemp)
 source "$(dirname "$0")/desktop.sh"
 
-# The desktop's own programs, the session bus among them, keep the real home.
+# The desktop's own programs, the session bus among them, keep the real home: a desktop
+# session has its bus before the program starts (without one, libdbus would launch one and
+# note its address under the home folder).
 start_desktop tray
-# A desktop session has its own session bus (without one, libdbus would launch one and note
-# its address under the home folder).
-exec 4< <(dbus-daemon --session --nofork --print-address=1 2>/dev/null & echo "pid $!")
-read -r -t 10 bus_pid <&4
-pids+=("${bus_pid#pid }")
-read -r -t 10 DBUS_SESSION_BUS_ADDRESS <&4 || fail "no session bus"
-export DBUS_SESSION_BUS_ADDRESS
-
 home=$(mktemp -d)
 trap 'cleanup; rm -rf "$home"' EXIT
 export HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data \
@@ -24,11 +18,11 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 start_app
 # Use it: the thanks window, a tab switch, the timer armed, the stay-on-top option.
 xdotool mousemove --window "$WIN" 200 58 click 1
-wait_for 5 xdotool search --onlyvisible --name '^"Сказать спасибо"$' || fail "no thanks window"
+wait_for "$T" xdotool search --onlyvisible --name '^"Сказать спасибо"$' || fail "no thanks window"
 xdotool windowactivate --sync "$WIN"
-xdotool mousemove --window "$WIN" 100 60 click 1 sleep 0.2 mousemove --window "$WIN" 200 160 click 1
-sleep 1.5
-tray_menu Up Return
+xdotool mousemove --window "$WIN" 100 60 click 1 mousemove --window "$WIN" 200 160 click 1
+sleep 1.5 # the armed timer ticks a while
+tray_choose "Up Return" app_gone
 wait_app_exit
 [ "$RC" = 0 ] || fail "exit code $RC"
 

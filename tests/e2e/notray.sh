@@ -6,12 +6,12 @@ source "$(dirname "$0")/desktop.sh"
 
 start_desktop
 start_app
+iconic() { [ "$(wm_state)" = Iconic ]; }
 xdotool windowminimize "$WIN"
-wait_for 5 bash -c "[ \"\$(xprop -id $WIN WM_STATE | awk -F': ' '/window state/ {print \$2}')\" = Iconic ]" \
-    || fail "minimise did not leave the window on the task bar (state: $(wm_state))"
+wait_for "$T" iconic || fail "minimise did not leave the window on the task bar (state: $(wm_state))"
 echo "ok - minimise leaves the window on the task bar"
 xdotool windowactivate --sync "$WIN" 2>/dev/null || xdotool windowmap "$WIN"
-wait_for 5 shown || fail "window did not come back"
+wait_for "$T" shown || fail "window did not come back"
 xdotool windowactivate --sync "$WIN" key --clearmodifiers alt+F4
 wait_app_exit
 [ "$RC" = 0 ] || fail "close exit code $RC"

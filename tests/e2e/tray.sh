@@ -6,35 +6,35 @@ source "$(dirname "$0")/desktop.sh"
 
 start_desktop tray
 start_app
-tray_icon >/dev/null || fail "no tray icon in the tray host"
+wait_for "$T" tray_icon || fail "no tray icon in the tray host"
 echo "ok - tray icon present"
 
 # Close with the window manager (as the title bar's close button does): hidden in the tray.
 xdotool windowactivate --sync "$WIN" key --clearmodifiers alt+F4
-wait_for 5 bash -c '! xdotool search --onlyvisible --name "^БудильникТаймер$"' || fail "close did not hide"
+wait_for "$T" hidden || fail "close did not hide"
 kill -0 "$APP" || fail "close ended the program"
 echo "ok - close hides in the tray"
 
 # "Показать" is the first enabled entry of the tray menu.
-tray_menu Down Return
-wait_for 5 shown || fail "Показать did not bring the window back"
+tray_choose "Down Return" shown
 echo "ok - Показать brings the window back"
 
 # Minimise: into the tray again.
 xdotool windowminimize "$WIN"
-wait_for 5 bash -c '! xdotool search --onlyvisible --name "^БудильникТаймер$"' || fail "minimise did not hide"
+wait_for "$T" hidden || fail "minimise did not hide"
 echo "ok - minimise hides in the tray"
 
 # "Выход" is the last entry: the program ends with exit code 0.
-tray_menu Up Return
+tray_choose "Up Return" app_gone
 wait_app_exit
 [ "$RC" = 0 ] || fail "Выход exit code $RC"
 echo "ok - Выход ends with exit code 0"
 
 # SIGTERM, with the window in the tray, ends cleanly too.
 start_app
+wait_for "$T" tray_icon || fail "no tray icon in the tray host"
 xdotool windowactivate --sync "$WIN" key --clearmodifiers alt+F4
-wait_for 5 bash -c '! xdotool search --onlyvisible --name "^БудильникТаймер$"' || fail "close did not hide"
+wait_for "$T" hidden || fail "close did not hide"
 kill -TERM "$APP"
 wait_app_exit
 [ "$RC" = 0 ] || fail "SIGTERM exit code $RC"
