@@ -104,6 +104,10 @@ TForm1::TForm1(const Services& services, QWidget* parent)
     bindEvents();
     Timer1->start();
 
+    // The first control in tab order has the focus when the window first becomes active; the
+    // focus chain itself starts with whatever was created first.
+    Button1->setFocus();
+
     FormCreate(this);
 }
 

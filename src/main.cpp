@@ -1,44 +1,18 @@
-#include "Alarm_timer.h"
-#include "Unit2.h"
+#include "Program.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
-#include "platform/Desktop.h"
 #include "platform/Dialogs.h"
 #include "platform/Fonts.h"
 #include "platform/OsActions.h"
 
-#include <QSessionManager>
-
-#include <memory>
-
 int main(int argc, char** argv)
 {
     Application app(argc, argv);
-    // Closing the thanks window or a message box while the main window is in
-    // the tray must not end the program; only the main window's close does.
-    app.setQuitOnLastWindowClosed(false);
     Application::setTitle(QStringLiteral("Будильник таймер"));
+    installFonts();
 
     SystemClock clock;
     QtDialogs dialogs;
     SystemOsActions os;
-    Application::setDialogs(&dialogs);
-    installFonts();
-
-    std::unique_ptr<TForm1> Form1;
-    std::unique_ptr<TForm2> Form2;
-    const bool started = Application::startGuarded([&] {
-        Form1 = std::make_unique<TForm1>(Services{clock, dialogs, os});
-        Form2 = std::make_unique<TForm2>(os);
-        Form1->setThanksWindow(Form2.get());
-        TForm1* form = Form1.get();
-        QObject::connect(form, &TForm1::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
-        QObject::connect(&app, &QGuiApplication::commitDataRequest, form,
-                         [form](QSessionManager&) { form->EndSession(); });
-        Desktop::onTerminationRequest(form, [form] { form->EndSession(); });
-        form->show();
-    });
-    if (started)
-        app.exec();
-    return 0;
+    return Program{clock, dialogs, os, {}}.run(app);
 }

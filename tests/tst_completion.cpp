@@ -185,18 +185,6 @@ private slots:
         QCOMPARE(depth, 0);
     }
 
-    // With the window hidden, clocks still complete and the window is not brought back.
-    void completesWhileHidden()
-    {
-        FormFixture f;
-        f.form->hide();
-        armTimer(f, 1);
-        f.tick();
-        QCOMPARE(f.dialogs.messages.size(), 0);
-        QVERIFY(!f.form->timerStarted->Visible());
-        QVERIFY(f.form->isHidden());
-    }
-
     void powerAction_data()
     {
         QTest::addColumn<int>("index");

@@ -169,7 +169,6 @@ private slots:
             QCOMPARE(s->MaxValue(), 59);
         QCOMPARE(w.alarmStarted->BrushColor(), QColor(0, 255, 0));
         QCOMPARE(w.alarmStarted->PenColor(), QColor(0, 128, 0));
-        QVERIFY(w.thanksWindow() == nullptr || w.thanksWindow()->isHidden());
     }
 
     void actionLists()
@@ -262,6 +261,55 @@ private slots:
             QTest::keyClick(f.form->focusWidget(), Qt::Key_Tab);
         }
         QCOMPARE(seen, order);
+    }
+
+    // The order a person meets the controls in, pressing Tab from the window's first focus:
+    // the enabled one of Start and Stop, the tab row, the page on display, About, and round.
+    void windowTabOrder_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("alarm page, idle")
+            << 0 << false
+            << QStringList{"Button1",   "TabControl1", "CSpinEdit4", "CSpinEdit5", "CSpinEdit6",
+                           "Edit2",     "CheckBox4",   "ComboBox3",  "Button2",    "Button7",
+                           "ComboBox4", "CheckBox5",   "CheckBox6",  "Button3"};
+        QTest::newRow("timer page, running")
+            << 1 << true
+            << QStringList{"Button5",   "TabControl1", "CSpinEdit1", "CSpinEdit2", "CSpinEdit3",
+                           "CheckBox1", "Edit1",       "CheckBox2",  "Button4",    "CheckBox3",
+                           "ComboBox1", "ComboBox2",   "Button6",    "Button3"};
+    }
+    void windowTabOrder()
+    {
+        QFETCH(int, tab);
+        QFETCH(bool, running);
+        QFETCH(QStringList, order);
+        FormFixture f;
+        TForm1& w = *f.form;
+        f.selectTab(tab);
+        if (running) {
+            f.setFields(tab, 0, 10, 0);
+            f.start();
+        }
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.activateWindow();
+        QTRY_VERIFY(w.focusWidget());
+        // The control a focused part (a spin field's editor, the tab bar) belongs to.
+        const auto control = [&](QWidget* x) {
+            while (x && x->parentWidget() != w.Client && x->parentWidget() != w.GroupBox1 &&
+                   x->parentWidget() != w.GroupBox2)
+                x = x->parentWidget();
+            return x ? x->objectName() : QString();
+        };
+        QStringList seen;
+        for (int i = 0; i <= order.size(); ++i) {
+            seen << control(w.focusWidget());
+            QTest::keyClick(w.focusWidget(), Qt::Key_Tab);
+        }
+        QCOMPARE(seen, order + QStringList{order.first()});
     }
 
     void windowFrame()

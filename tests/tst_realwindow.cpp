@@ -129,6 +129,56 @@ private slots:
         QCOMPARE(form->Label11->text(), QString("--:--:--"));
     }
 
+    // A clock that completes while the window is in the tray or minimised shows its real
+    // message box, and the window stays where it was, during the box and after it.
+    void completesWhileHidden_data()
+    {
+        QTest::addColumn<bool>("trayOption");
+        QTest::newRow("in the tray") << true;
+        QTest::newRow("minimised on the task bar") << false;
+    }
+    void completesWhileHidden()
+    {
+        QFETCH(bool, trayOption);
+        auto form = showForm();
+        QVERIFY(form);
+        form->TabControl1->tabBar()->setCurrentIndex(1);
+        form->CSpinEdit3->setText("1");
+        form->CheckBox1->setChecked(true);
+        if (!trayOption)
+            form->N4->trigger();
+        QCOMPARE(form->N4->isChecked(), trayOption);
+        form->setWindowState(Qt::WindowMinimized);
+        QCOMPARE(form->isHidden(), trayOption);
+        form->Button1Click(form->Button1);
+        QVERIFY(form->timerStarted->Visible());
+
+        struct Seen {
+            bool box = false, hidden = false, minimised = false;
+            QString text;
+        } seen;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || seen.box)
+                return;
+            seen = {true, form->isHidden(), bool(form->windowState() & Qt::WindowMinimized), box->text()};
+            box->button(QMessageBox::Ok)->click();
+        });
+        poll.start(20);
+        QTRY_VERIFY_WITH_TIMEOUT(seen.box, 6000);
+        QCOMPARE(seen.text, QString("Готово!"));
+        QCOMPARE(seen.hidden, trayOption);
+        QVERIFY(seen.minimised);
+        QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+        QTest::qWait(300); // nothing brings the window back late either
+        QVERIFY(!form->timerStarted->Visible());
+        QCOMPARE(form->isHidden(), trayOption);
+        QVERIFY(form->windowState() & Qt::WindowMinimized);
+        QCOMPARE(form->MenuItem2->isEnabled(), true);
+        QCOMPARE(form->MenuItem3->isEnabled(), !trayOption);
+    }
+
     // An alarm a few seconds ahead completes in the tick that reaches its time.
     void alarmEndToEnd()
     {

@@ -1,9 +1,30 @@
 #include "Fakes.h"
+#include "Program.h"
+#include "Unit2.h"
 #include "platform/Application.h"
 
+#include <QMessageBox>
 #include <QtTest>
 
 #include <stdexcept>
+
+namespace {
+// A clock that fails, as anything the main window's construction reaches may.
+class FailingClock : public FakeClock
+{
+public:
+    QDateTime now() const override { throw std::runtime_error("no memory for the form"); }
+};
+
+QList<QWidget*> shownWindows()
+{
+    QList<QWidget*> shown;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            shown << w;
+    return shown;
+}
+} // namespace
 
 class StartupTest : public QObject
 {
@@ -32,35 +53,110 @@ private slots:
         QCOMPARE(Application::exceptionText(message), shown);
     }
 
-    // An exception during start-up is shown, and the program ends before showing a window.
-    void exceptionDuringStartUp_data()
+    // The real start-up: the main window on screen, the thanks window made but hidden, and
+    // the program's loop running until "Выход".
+    void cleanStart()
     {
-        QTest::addColumn<int>("thrown"); // 0: none, 1: std exception, 2: other object
-        QTest::addColumn<bool>("started");
-        QTest::addColumn<QStringList>("shown");
-        QTest::newRow("clean start") << 0 << true << QStringList{};
-        QTest::newRow("std exception") << 1 << false << QStringList{"no memory for the form."};
-        QTest::newRow("other object") << 2 << false << QStringList{""};
-    }
-    void exceptionDuringStartUp()
-    {
-        QFETCH(int, thrown);
-        QFETCH(bool, started);
-        QFETCH(QStringList, shown);
-        FakeDialogs dialogs;
-        Application::setDialogs(&dialogs);
-        std::unique_ptr<QWidget> window;
-        const bool result = Application::startGuarded([&] {
-            window = std::make_unique<QWidget>(); // created, as the main window is, then...
-            if (thrown == 1)
-                throw std::runtime_error("no memory for the form");
-            if (thrown == 2)
-                throw "text";
-            window->show();
+        FakeClock clock;
+        QtDialogs dialogs;
+        FakeOs os;
+        // Read while the loop runs; the windows are gone once run() returns.
+        int shown = -1;
+        bool mainShown = false;
+        QList<TForm2*> thanks;
+        bool thanksIsMainOne = false;
+        QTimer::singleShot(0, [&] {
+            const QList<QWidget*> onScreen = shownWindows();
+            shown = onScreen.size();
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* t = qobject_cast<TForm2*>(w))
+                    thanks << t;
+            auto* main = shown == 1 ? qobject_cast<TForm1*>(onScreen.first()) : nullptr;
+            mainShown = main != nullptr;
+            if (!main) {
+                QCoreApplication::exit(1);
+                return;
+            }
+            thanksIsMainOne = thanks.size() == 1 && main->thanksWindow() == thanks.first();
+            main->MenuItem4->trigger();
         });
-        QCOMPARE(result, started);
-        QCOMPARE(dialogs.errors, shown);
-        QCOMPARE(window->isVisible(), started);
+        const Program program{clock, dialogs, os, {}};
+        QCOMPARE(program.run(*static_cast<Application*>(qApp)), 0);
+        QCOMPARE(shown, 1);
+        QVERIFY2(mainShown, "the main window alone is shown at start");
+        QCOMPARE(thanks.size(), 1); // made at start, and hidden (it is not among the shown)
+        QVERIFY(thanksIsMainOne);
+        QVERIFY(shownWindows().isEmpty());
+    }
+
+    // A failure while either window is made shows the exception box; no window is shown and
+    // the program ends without running its loop.
+    void failureDuringStartUp_data()
+    {
+        QTest::addColumn<bool>("mainFails");
+        QTest::addColumn<int>("thrown"); // 1: std exception, 2: other object
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("main window, std exception") << true << 1 << "no memory for the form.";
+        QTest::newRow("thanks window, std exception") << false << 1 << "std::bad_alloc.";
+        QTest::newRow("thanks window, other object") << false << 2 << "";
+    }
+    void failureDuringStartUp()
+    {
+        QFETCH(bool, mainFails);
+        QFETCH(int, thrown);
+        QFETCH(QString, shown);
+        FakeClock goodClock;
+        FailingClock badClock;
+        QtDialogs dialogs;
+        FakeOs os;
+        bool thanksMade = false;
+        const auto makeThanks = [&](OsActions& o) -> std::unique_ptr<TForm2> {
+            thanksMade = true;
+            if (thrown == 1)
+                throw std::bad_alloc();
+            throw 42;
+        };
+
+        struct Box {
+            bool seen = false;
+            QString title, text;
+            QMessageBox::Icon icon = QMessageBox::NoIcon;
+            bool onlyBoxShown = false; // no other window on screen with it
+        } box;
+        bool loopRan = false;
+        QTimer loopWatch;
+        loopWatch.setSingleShot(true);
+        QObject::connect(&loopWatch, &QTimer::timeout, [&] {
+            loopRan = true;
+            QCoreApplication::exit(1);
+        });
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* m = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!m || box.seen)
+                return;
+            box = {true, m->windowTitle(), m->text(), m->icon(), shownWindows() == QList<QWidget*>{m}};
+            m->accept();
+            // Anything that still runs a loop after the box would let this fire.
+            loopWatch.start(500);
+        });
+        poll.start(10);
+
+        Clock& clock = mainFails ? static_cast<Clock&>(badClock) : goodClock;
+        const Program program{clock, dialogs, os, makeThanks};
+        const int code = program.run(*static_cast<Application*>(qApp));
+        poll.stop();
+        QCOMPARE(code, 0);
+        QVERIFY(box.seen);
+        QCOMPARE(box.title, QString("Будильник таймер"));
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QCOMPARE(box.text, shown);
+        QCOMPARE(thanksMade, !mainFails);
+        // The box alone was on screen, and nothing is now.
+        QVERIFY(box.onlyBoxShown);
+        QVERIFY(shownWindows().isEmpty());
+        QVERIFY(!loopRan);
+        loopWatch.stop();
         Application::setDialogs(nullptr);
     }
 

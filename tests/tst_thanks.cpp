@@ -160,8 +160,12 @@ private slots:
         run();
         QVERIFY(w.thanks.isVisible());
         QVERIFY(main.isHidden());
-        run(); // again: still the one window
-        QCOMPARE(QApplication::topLevelWidgets().count(&w.thanks), 1);
+        run(); // again: still the one window, and nothing else opened
+        QList<QWidget*> shown;
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (t->isVisible())
+                shown << t;
+        QCOMPARE(shown, QList<QWidget*>{&w.thanks});
         w.thanks.close();
         QVERIFY(w.thanks.isHidden());
         QVERIFY(main.isHidden());

@@ -117,7 +117,7 @@ private slots:
             QVERIFY(w.MenuItem2->isEnabled());
             QVERIFY(!w.MenuItem3->isEnabled());
         }
-        QCOMPARE(w.N4->isChecked(), trayOption); // never changed behind the user's back
+        QVERIFY(w.trayIcon()->isVisible()); // the way back stays on offer
     }
 
     // Some window managers report the withdrawn window as restored; it is still in the tray.
@@ -199,9 +199,12 @@ private slots:
         QVERIFY(w.Button1->isEnabled());
         QCOMPARE(w.N5->isEnabled(), !stopTimer);
         QCOMPARE(w.N6->isEnabled(), stopTimer);
-        // A disabled entry does nothing.
+        // A disabled entry does nothing: run, it would bring its own tab back.
+        f.selectTab(1 - tab);
         (stopTimer ? w.N5 : w.N6)->trigger();
-        QCOMPARE(w.alarmStarted->Visible(), stopTimer);
+        QCOMPARE(w.TabControl1->TabIndex(), 1 - tab);
+        QCOMPARE(w.GroupBox1->isHidden(), tab == 1);
+        QVERIFY(w.Button5->isEnabled()); // the other clock, still running, is on display
     }
 
     void trayStopWorksWhileHidden()
