@@ -379,25 +379,7 @@ void TForm1::AlarmDone() { Complete(alarmControls()); }
 
 void TForm1::TimerDone() { Complete(timerControls()); }
 
-void TForm1::PowerAction(int index)
-{
-    if (index == 0)
-        return;
-    m_services.os.enableShutdownPrivilege();
-    switch (index) {
-    case 1:
-        m_services.os.requestSessionEnd(OsActions::SessionEnd::LogOff);
-        break;
-    case 2:
-        m_services.os.requestSessionEnd(OsActions::SessionEnd::Restart);
-        break;
-    case 3:
-        m_services.os.requestSessionEnd(OsActions::SessionEnd::PowerOff);
-        break;
-    default:
-        break;
-    }
-}
+void TForm1::PowerAction(int index) { requestPowerAction(index, m_services.os); }
 
 // ---- Launch lists -------------------------------------------------------------------
 

@@ -1,9 +1,12 @@
 // Stands in for logind and the desktops' session managers on a private bus.
-// Usage: fake_session_services LOG DELAY_MS NAME...   (NAME: login1 gnome kde xfce notifier)
+// Usage: fake_session_services LOG DELAY_MS NAME...
+//   NAME: login1 gnome mate kde xfce cinnamon lxqt notifier; mate owns GNOME's name, as MATE
+//   does, but knows no Reboot method.
 // Every method call is appended to LOG as "<service> <member> <args...>" and
 // answered after DELAY_MS. Prints "ready" once all names are owned.
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QFile>
@@ -16,20 +19,24 @@ struct Service {
     const char* key;
     const char* name;
     const char* path;
+    const char* unknownMethod = nullptr; // answered as unknown
 };
 const Service kServices[] = {
     {"login1", "org.freedesktop.login1", "/org/freedesktop/login1"},
     {"gnome", "org.gnome.SessionManager", "/org/gnome/SessionManager"},
+    {"mate", "org.gnome.SessionManager", "/org/gnome/SessionManager", "Reboot"},
     {"kde", "org.kde.Shutdown", "/Shutdown"},
     {"xfce", "org.xfce.SessionManager", "/org/xfce/SessionManager"},
+    {"cinnamon", "org.cinnamon.SessionManager", "/org/cinnamon/SessionManager"},
+    {"lxqt", "org.lxqt.session", "/LXQtSession"},
     {"notifier", "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher"},
 };
 
 class Recorder : public QDBusVirtualObject
 {
 public:
-    Recorder(QString key, QString log, int delayMs)
-        : m_key(std::move(key)), m_log(std::move(log)), m_delayMs(delayMs)
+    Recorder(const Service& service, QString log, int delayMs)
+        : m_service(service), m_log(std::move(log)), m_delayMs(delayMs)
     {
     }
     QString introspect(const QString&) const override { return {}; }
@@ -38,7 +45,7 @@ public:
         if (message.interface() == QLatin1String("org.freedesktop.DBus.Introspectable") ||
             message.interface() == QLatin1String("org.freedesktop.DBus.Properties"))
             return false;
-        QStringList line{m_key, message.interface(), message.member()};
+        QStringList line{QString::fromLatin1(m_service.key), message.interface(), message.member()};
         for (const QVariant& arg : message.arguments())
             line << (arg.typeId() == QMetaType::Bool ? (arg.toBool() ? "true" : "false")
                                                      : arg.toString());
@@ -48,14 +55,17 @@ public:
             file.close();
         }
         message.setDelayedReply(true);
-        const QDBusMessage reply = message.createReply();
+        const QDBusMessage reply =
+            message.member() == QLatin1String(m_service.unknownMethod)
+                ? message.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("no such method"))
+                : message.createReply();
         QDBusConnection conn = connection;
         QTimer::singleShot(m_delayMs, [conn, reply]() mutable { conn.send(reply); });
         return true;
     }
 
 private:
-    QString m_key;
+    const Service& m_service;
     QString m_log;
     int m_delayMs;
 };
@@ -77,7 +87,7 @@ int main(int argc, char** argv)
             // Both buses may be the same private daemon; owning the name once is enough.
             QDBusConnection bus = key == "login1" ? QDBusConnection::systemBus()
                                                   : QDBusConnection::sessionBus();
-            auto* recorder = new Recorder(key, log, delayMs);
+            auto* recorder = new Recorder(s, log, delayMs);
             if (!bus.registerVirtualObject(QString::fromLatin1(s.path), recorder) ||
                 !bus.registerService(QString::fromLatin1(s.name))) {
                 std::fprintf(stderr, "cannot own %s\n", s.name);

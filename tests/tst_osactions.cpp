@@ -9,8 +9,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#ifndef FAKE_SERVICES
-#error FAKE_SERVICES must name the fake services program
+#if !defined(FAKE_SERVICES) || !defined(RECORD_START)
+#error FAKE_SERVICES and RECORD_START must name the helper programs
 #endif
 
 class OsActionsTest : public QObject
@@ -31,6 +31,12 @@ class OsActionsTest : public QObject
         if (!p->waitForReadyRead(5000) || !p->readAll().contains("ready"))
             return nullptr;
         return p;
+    }
+
+    static QByteArray readAll(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     QStringList logLines() const
@@ -81,22 +87,44 @@ private slots:
         QTest::addColumn<QStringList>("desktops");
         QTest::addColumn<int>("index");
         QTest::addColumn<QStringList>("calls");
-        const QStringList all = {"login1", "gnome", "kde", "xfce"};
+        const QStringList all = {"login1", "gnome", "kde", "xfce", "cinnamon", "lxqt"};
         QTest::newRow("0 asks nothing") << all << 0 << QStringList{};
         QTest::newRow("-1 asks nothing") << all << -1 << QStringList{};
         QTest::newRow("4 asks nothing") << all << 4 << QStringList{};
-        QTest::newRow("restart through logind")
-            << all << 2 << QStringList{"login1 org.freedesktop.login1.Manager Reboot true"};
-        QTest::newRow("power off through logind")
-            << all << 3 << QStringList{"login1 org.freedesktop.login1.Manager PowerOff true"};
-        QTest::newRow("log off, GNOME")
-            << all << 1 << QStringList{"gnome org.gnome.SessionManager Logout 1"};
-        QTest::newRow("log off, KDE") << QStringList{"login1", "kde"} << 1
-                                      << QStringList{"kde org.kde.Shutdown logout"};
-        QTest::newRow("log off, XFCE")
-            << QStringList{"login1", "xfce"} << 1
-            << QStringList{"xfce org.xfce.Session.Manager Logout false true"};
-        QTest::newRow("log off, no session manager") << QStringList{"login1"} << 1 << QStringList{};
+
+        // Each desktop's session manager, alone with logind: log off, restart, power off.
+        struct Desktop {
+            const char* key;
+            const char* interface;
+            QStringList logOff, restart, powerOff;
+        };
+        const Desktop desktops[] = {
+            {"gnome", "org.gnome.SessionManager", {"Logout 1"}, {"Reboot"}, {"Shutdown"}},
+            {"mate", "org.gnome.SessionManager", {"Logout 1"}, {"Reboot", "RequestReboot"}, {"Shutdown"}},
+            {"kde", "org.kde.Shutdown", {"logout"}, {"logoutAndReboot"}, {"logoutAndShutdown"}},
+            {"xfce", "org.xfce.Session.Manager", {"Logout false true"}, {"Restart true"}, {"Shutdown true"}},
+            {"cinnamon", "org.cinnamon.SessionManager", {"Logout 1"}, {"Reboot"}, {"Shutdown"}},
+            {"lxqt", "org.lxqt.session", {"logout"}, {"reboot"}, {"powerOff"}},
+        };
+        for (const Desktop& d : desktops) {
+            const QString prefix = QString::fromLatin1(d.key) + ' ' + d.interface + ' ';
+            const auto calls = [&](const QStringList& members) {
+                QStringList lines;
+                for (const QString& m : members)
+                    lines << prefix + m;
+                return lines;
+            };
+            const QStringList present = {"login1", d.key};
+            QTest::addRow("%s log off", d.key) << present << 1 << calls(d.logOff);
+            QTest::addRow("%s restart", d.key) << present << 2 << calls(d.restart);
+            QTest::addRow("%s power off", d.key) << present << 3 << calls(d.powerOff);
+        }
+        // Without a session manager: logind restarts and powers off; nothing logs off.
+        QTest::newRow("none log off") << QStringList{"login1"} << 1 << QStringList{};
+        QTest::newRow("none restart")
+            << QStringList{"login1"} << 2 << QStringList{"login1 org.freedesktop.login1.Manager Reboot true"};
+        QTest::newRow("none power off")
+            << QStringList{"login1"} << 3 << QStringList{"login1 org.freedesktop.login1.Manager PowerOff true"};
     }
     void sessionEnd()
     {
@@ -158,78 +186,91 @@ private slots:
 
     // ---- Opening launch entries ----
 
-    void openDocuments_data()
+    // What each launch entry is decides how it opens: a program with the execute bit is
+    // started itself, a desktop entry starts its application, everything else goes to the
+    // desktop's default handler. Names reach each one unchanged, through no shell.
+    void openPath_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::newRow("plain") << "notes.txt";
-        QTest::newRow("leading dash") << "-rf";
-        QTest::newRow("quotes") << "a \"quoted\" 'name'.txt";
-        QTest::newRow("shell syntax") << "x; touch pwned; $(touch pwned2) `touch pwned3`";
-        QTest::newRow("newline") << "line\nbreak.txt";
-        QTest::newRow("cyrillic") << "Будильник файл.mp3";
-        QTest::newRow("cjk and emoji") << "日本語 \U0001F600.txt";
-        QTest::newRow("percent and hash") << "100% #1?.txt";
+        QTest::addColumn<QString>("content"); // elf, script, folder, entry, or the file's text
+        QTest::addColumn<bool>("executable");
+        QTest::addColumn<QString>("opened"); // started, entry or handler
+
+        QTest::newRow("ELF program") << "-run me; $(x) 'q' \"q\"" << "elf" << true << "started";
+        QTest::newRow("ELF without the bit") << "program" << "elf" << false << "handler";
+        QTest::newRow("script") << "Будильник \U0001F600.sh" << "script" << true << "started";
+        QTest::newRow("script without the bit") << "script.sh" << "script" << false << "handler";
+        QTest::newRow("mp3 with the bit") << "song.mp3" << "ID3\x03" << true << "handler";
+        QTest::newRow("pdf with the bit") << "doc \"q\".pdf" << "%PDF-1.4" << true << "handler";
+        QTest::newRow("text with the bit") << "-notes.txt" << "hello" << true << "handler";
+        QTest::newRow("folder") << "папка \U0001F600" << "folder" << true << "handler";
+        QTest::newRow("desktop entry") << "app; $(x).desktop" << "entry" << false << "entry";
+        QTest::newRow("shell syntax")
+            << "x; touch pwned; $(touch pwned2) `touch pwned3`" << "text" << false << "handler";
+        QTest::newRow("newline") << "line\nbreak.txt" << "text" << false << "handler";
+        QTest::newRow("cjk and emoji") << "日本語 \U0001F600.txt" << "text" << false << "handler";
+        QTest::newRow("percent and hash") << "100% #1?.txt" << "text" << false << "handler";
     }
-    void openDocuments()
+    void openPath()
     {
         QFETCH(QString, name);
+        QFETCH(QString, content);
+        QFETCH(bool, executable);
+        QFETCH(QString, opened);
         QTemporaryDir work;
         QVERIFY(work.isValid());
         QFile::remove(m_argsLog);
-        const QString argsLog = m_argsLog;
+        const QString startLog = work.filePath("started.log");
+        qputenv("RECORD_LOG", startLog.toUtf8());
 
-        const QString dir = work.filePath("docs");
-        QDir().mkpath(dir);
-        const QString path = dir + '/' + name;
-        QFile doc(path);
-        QVERIFY(doc.open(QIODevice::WriteOnly));
-        doc.close();
-
-        SystemOsActions os;
-        QDir::setCurrent(dir); // a relative "pwned" would land here
-        os.openPath(path);
-        QTRY_VERIFY(QFile(argsLog).exists() && QFile(argsLog).size() > 0);
-        QTRY_VERIFY([&] {
-            QFile f(argsLog);
-            return f.open(QIODevice::ReadOnly) && f.readAll().endsWith("END\0"_qba);
-        }());
-        QFile log(argsLog);
-        QVERIFY(log.open(QIODevice::ReadOnly));
-        QList<QByteArray> args = log.readAll().split('\0');
-        args.removeLast(); // after the final NUL
-        QCOMPARE(args.size(), 2);
-        QCOMPARE(args.last(), QByteArray("END"));
-        const QUrl url = QUrl::fromEncoded(args.first());
-        QCOMPARE(url.toLocalFile(), path);
-        for (const char* f : {"pwned", "pwned2", "pwned3"})
-            QVERIFY(!QFile::exists(dir + '/' + f));
-        QDir::setCurrent(QDir::tempPath());
-    }
-
-    // An executable is started itself, with its own folder as working directory.
-    void startProgram()
-    {
-        QTemporaryDir work;
-        QVERIFY(work.isValid());
         const QString dir = work.filePath("-odd $(dir); name");
         QDir().mkpath(dir);
-        const QString program = dir + "/-run me";
-        const QString out = work.filePath("ran.log");
-        QFile script(program);
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write(("#!/bin/sh\nprintf '%s\\n%s\\n%s\\n' \"$0\" \"$(pwd)\" \"$#\" > '" + out + "'\n")
-                         .toUtf8());
-        script.close();
-        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString path = dir + '/' + name;
+        if (content == "folder") {
+            QVERIFY(QDir().mkpath(path));
+        } else if (content == "elf") {
+            QVERIFY(QFile::copy(RECORD_START, path));
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            if (content == "script")
+                file.write("#!/bin/sh\nprintf '%s\\n%s\\n%s\\n' \"$0\" \"$(pwd)\" \"$#\" > \"$RECORD_LOG\"\n");
+            else if (content == "entry")
+                file.write("[Desktop Entry]\nType=Application\nName=Recorder\nExec=" RECORD_START "\n");
+            else
+                file.write(content.toUtf8());
+        }
+        QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner;
+        if (executable)
+            mode |= QFile::ExeOwner;
+        QVERIFY(QFile::setPermissions(path, mode));
+
+        // A started program works in this program's folder, which a relative "pwned" would hit.
+        const QString here = work.filePath("here");
+        QDir().mkpath(here);
+        QDir::setCurrent(here);
         SystemOsActions os;
-        os.openPath(program);
-        QTRY_VERIFY(QFile(out).exists() && QFile(out).size() > 0);
-        QFile log(out);
-        QVERIFY(log.open(QIODevice::ReadOnly));
-        const QStringList lines = QString::fromUtf8(log.readAll()).split('\n');
-        QCOMPARE(lines.value(0), program);
-        QCOMPARE(lines.value(1), dir);
-        QCOMPARE(lines.value(2), QString("0"));
+        os.openPath(path);
+
+        if (opened == "handler") {
+            QTRY_VERIFY(readAll(m_argsLog).endsWith("END\0"_qba));
+            QList<QByteArray> args = readAll(m_argsLog).split('\0');
+            args.removeLast(); // after the final NUL
+            QCOMPARE(args.size(), 2);
+            QCOMPARE(QUrl::fromEncoded(args.first()).toLocalFile(), path);
+        } else {
+            QTRY_COMPARE(readAll(startLog).count('\n'), 3);
+            const QStringList lines = QString::fromUtf8(readAll(startLog)).split('\n');
+            QCOMPARE(lines.value(0), opened == "started" ? path : QString(RECORD_START));
+            QCOMPARE(lines.value(1), here);
+            QCOMPARE(lines.value(2), QString("0"));
+        }
+        QTest::qWait(200); // and only that way
+        QCOMPARE(QFile::exists(m_argsLog), opened == "handler");
+        QCOMPARE(QFile::exists(startLog), opened != "handler");
+        for (const char* f : {"pwned", "pwned2", "pwned3"})
+            QVERIFY(!QFile::exists(here + '/' + f) && !QFile::exists(dir + '/' + f));
+        QDir::setCurrent(QDir::tempPath());
     }
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PowerAction.h"
+
 #include <QString>
 #include <QUrl>
 
@@ -8,7 +10,7 @@
 class OsActions
 {
 public:
-    enum class SessionEnd { LogOff, Restart, PowerOff };
+    using SessionEnd = ::SessionEnd;
 
     virtual ~OsActions() = default;
     // Opens a file or folder with its default handler, or starts a program.

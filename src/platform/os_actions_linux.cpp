@@ -1,58 +1,98 @@
 #include "OsActions.h"
 
+#include "desktop_entry_linux.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSystemTrayIcon>
 
+#include <limits>
+
 namespace {
 
-// Sends a method call and forgets it; the reply (or error) is dropped when it comes.
+struct Call {
+    const char* method;
+    QVariantList args;
+    // Tried when the session manager does not know `method` (MATE has no Reboot).
+    const char* fallback = nullptr;
+};
+
+// A desktop's session manager asks every program whether the session may end before it
+// ends it; logind alone would not. None of these calls forces anything.
+struct SessionManager {
+    const char* service;
+    const char* path;
+    const char* interface;
+    Call logOff, restart, powerOff;
+};
+
+const SessionManager kSessionManagers[] = {
+    // GNOME and MATE; Logout mode 1 skips the confirmation but honours inhibitors (2 would not).
+    {"org.gnome.SessionManager", "/org/gnome/SessionManager", "org.gnome.SessionManager",
+     {"Logout", {QVariant::fromValue(uint(1))}},
+     {"Reboot", {}, "RequestReboot"},
+     {"Shutdown", {}}},
+    {"org.kde.Shutdown", "/Shutdown", "org.kde.Shutdown",
+     {"logout", {}}, {"logoutAndReboot", {}}, {"logoutAndShutdown", {}}},
+    // Logout(show dialog, allow save); Restart and Shutdown(allow save).
+    {"org.xfce.SessionManager", "/org/xfce/SessionManager", "org.xfce.Session.Manager",
+     {"Logout", {false, true}}, {"Restart", {true}}, {"Shutdown", {true}}},
+    {"org.cinnamon.SessionManager", "/org/cinnamon/SessionManager", "org.cinnamon.SessionManager",
+     {"Logout", {QVariant::fromValue(uint(1))}}, {"Reboot", {}}, {"Shutdown", {}}},
+    {"org.lxqt.session", "/LXQtSession", "org.lxqt.session",
+     {"logout", {}}, {"reboot", {}}, {"powerOff", {}}},
+};
+
+// Sends a method call and forgets it; the reply (or error) is dropped when it comes, but for
+// an unknown method, which is sent again as `call.fallback` where there is one.
 void callAsync(const QDBusConnection& bus, const QString& service, const QString& path,
-               const QString& interface, const QString& method, const QVariantList& args)
+               const QString& interface, const Call& call)
 {
     if (!bus.isConnected())
         return;
-    QDBusMessage msg = QDBusMessage::createMethodCall(service, path, interface, method);
-    msg.setArguments(args);
-    // The policy agent may ask the user for a password: never time out on our side.
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(msg, -1));
+    QDBusMessage msg = QDBusMessage::createMethodCall(service, path, interface,
+                                                      QString::fromLatin1(call.method));
+    msg.setArguments(call.args);
+    // A policy agent may ask the user for a password, which takes as long as the user takes:
+    // INT_MAX is libdbus's "no timeout" (-1 would be its default of 25 s).
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(msg, std::numeric_limits<int>::max()));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                     &QObject::deleteLater);
+                     [=](QDBusPendingCallWatcher* w) {
+                         w->deleteLater();
+                         if (call.fallback && w->isError() &&
+                             w->error().type() == QDBusError::UnknownMethod)
+                             callAsync(bus, service, path, interface, {call.fallback, call.args});
+                     });
 }
 
-void requestLogOff()
+const SessionManager* runningSessionManager(const QDBusConnection& bus)
 {
-    // The desktop's own session manager logs off politely; logind would only kill the session.
-    struct Manager {
-        const char* service;
-        const char* path;
-        const char* interface;
-        const char* method;
-        QVariantList args;
-    };
-    const Manager managers[] = {
-        {"org.gnome.SessionManager", "/org/gnome/SessionManager", "org.gnome.SessionManager",
-         "Logout", {QVariant::fromValue(uint(1))}},
-        {"org.kde.Shutdown", "/Shutdown", "org.kde.Shutdown", "logout", {}},
-        {"org.xfce.SessionManager", "/org/xfce/SessionManager", "org.xfce.Session.Manager",
-         "Logout", {false, true}},
-    };
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    QDBusConnectionInterface* busInterface = bus.interface();
+    const QDBusConnectionInterface* busInterface = bus.isConnected() ? bus.interface() : nullptr;
     if (!busInterface)
-        return;
-    for (const Manager& m : managers) {
-        if (busInterface->isServiceRegistered(QString::fromLatin1(m.service))) {
-            callAsync(bus, QString::fromLatin1(m.service), QString::fromLatin1(m.path),
-                      QString::fromLatin1(m.interface), QString::fromLatin1(m.method), m.args);
-            return;
-        }
-    }
+        return nullptr;
+    for (const SessionManager& m : kSessionManagers)
+        if (busInterface->isServiceRegistered(QString::fromLatin1(m.service)))
+            return &m;
+    return nullptr;
+}
+
+// What a file is, read from its first bytes: a program is an ELF image or a script.
+bool isProgram(const QFileInfo& info)
+{
+    if (!info.isFile() || !info.isExecutable())
+        return false;
+    QFile file(info.absoluteFilePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(4);
+    return head == "\x7f" "ELF" || head.startsWith("#!");
 }
 
 } // namespace
@@ -61,11 +101,14 @@ void SystemOsActions::openPath(const QString& path)
 {
     const QFileInfo info(path);
     const QString absolute = info.absoluteFilePath();
-    if (info.isFile() && info.isExecutable()) {
-        // Started directly with no shell, so nothing in the name is interpreted.
-        QProcess::startDetached(absolute, {}, info.absolutePath());
+    // Started directly with no shell and no arguments, so nothing in the name is interpreted;
+    // it works in this program's own folder, as nothing else is asked for.
+    if (isProgram(info) && QProcess::startDetached(absolute, {}))
         return;
-    }
+    // A desktop entry starts its application, as a shortcut does on Windows.
+    if (info.isFile() && absolute.endsWith(QLatin1String(".desktop")) &&
+        launchDesktopEntry(QFile::encodeName(absolute).constData()))
+        return;
     QDesktopServices::openUrl(QUrl::fromLocalFile(absolute));
 }
 
@@ -73,27 +116,28 @@ void SystemOsActions::openUrl(const QUrl& url) { QDesktopServices::openUrl(url);
 
 void SystemOsActions::enableShutdownPrivilege()
 {
-    // There is no such privilege here: logind and its policy decide.
+    // There is no such privilege here: the session manager or logind and its policy decide.
 }
 
 void SystemOsActions::requestSessionEnd(SessionEnd what)
 {
-    const QString login1 = QStringLiteral("org.freedesktop.login1");
-    const QString path = QStringLiteral("/org/freedesktop/login1");
-    const QString manager = QStringLiteral("org.freedesktop.login1.Manager");
-    switch (what) {
-    case SessionEnd::LogOff:
-        requestLogOff();
-        break;
-    case SessionEnd::Restart:
-        callAsync(QDBusConnection::systemBus(), login1, path, manager, QStringLiteral("Reboot"),
-                  {true});
-        break;
-    case SessionEnd::PowerOff:
-        callAsync(QDBusConnection::systemBus(), login1, path, manager,
-                  QStringLiteral("PowerOff"), {true});
-        break;
+    const QDBusConnection session = QDBusConnection::sessionBus();
+    if (const SessionManager* m = runningSessionManager(session)) {
+        const Call& call = what == SessionEnd::LogOff    ? m->logOff
+                           : what == SessionEnd::Restart ? m->restart
+                                                         : m->powerOff;
+        callAsync(session, QString::fromLatin1(m->service), QString::fromLatin1(m->path),
+                  QString::fromLatin1(m->interface), call);
+        return;
     }
+    // No session manager: logind restarts or powers off, asking for authorisation if its
+    // policy wants it. Logging off without one would only kill the session, so it is not done.
+    if (what == SessionEnd::LogOff)
+        return;
+    callAsync(QDBusConnection::systemBus(), QStringLiteral("org.freedesktop.login1"),
+              QStringLiteral("/org/freedesktop/login1"),
+              QStringLiteral("org.freedesktop.login1.Manager"),
+              {what == SessionEnd::Restart ? "Reboot" : "PowerOff", {true}});
 }
 
 bool SystemOsActions::hasTray() const { return QSystemTrayIcon::isSystemTrayAvailable(); }

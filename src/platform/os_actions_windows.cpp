@@ -1,53 +1,22 @@
 #include "OsActions.h"
 
+#include "Win32Actions.h"
+
 #include <QDir>
 #include <QSystemTrayIcon>
 
-#include <windows.h>
-
-#include <shellapi.h>
-
 void SystemOsActions::openPath(const QString& path)
 {
-    const std::wstring file = QDir::toNativeSeparators(path).toStdWString();
-    ShellExecuteW(nullptr, L"open", file.c_str(), nullptr, nullptr, SW_RESTORE);
+    Win32Actions::shellOpen(QDir::toNativeSeparators(path).toStdWString());
 }
 
 void SystemOsActions::openUrl(const QUrl& url)
 {
-    const std::wstring address = url.toString(QUrl::FullyEncoded).toStdWString();
-    ShellExecuteW(nullptr, L"open", address.c_str(), nullptr, nullptr, SW_RESTORE);
+    Win32Actions::shellOpen(url.toString(QUrl::FullyEncoded).toStdWString());
 }
 
-void SystemOsActions::enableShutdownPrivilege()
-{
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES, &token))
-        return; // No handle to adjust or close; the request is still made by the caller.
-    TOKEN_PRIVILEGES privileges{};
-    privileges.PrivilegeCount = 1;
-    LookupPrivilegeValueW(nullptr, L"SeShutdownPrivilege", &privileges.Privileges[0].Luid);
-    privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
-    AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
-    CloseHandle(token);
-}
+void SystemOsActions::enableShutdownPrivilege() { Win32Actions::enableShutdownPrivilege(); }
 
-void SystemOsActions::requestSessionEnd(SessionEnd what)
-{
-    UINT flags = EWX_LOGOFF;
-    switch (what) {
-    case SessionEnd::LogOff:
-        flags = EWX_LOGOFF;
-        break;
-    case SessionEnd::Restart:
-        flags = EWX_REBOOT;
-        break;
-    case SessionEnd::PowerOff:
-        flags = EWX_POWEROFF;
-        break;
-    }
-    // Never EWX_FORCE: every program is asked first.
-    ExitWindowsEx(flags, 0);
-}
+void SystemOsActions::requestSessionEnd(SessionEnd what) { Win32Actions::requestSessionEnd(what); }
 
 bool SystemOsActions::hasTray() const { return QSystemTrayIcon::isSystemTrayAvailable(); }

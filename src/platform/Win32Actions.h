@@ -1,0 +1,24 @@
+#pragma once
+
+#include "PowerAction.h"
+
+#include <string>
+
+// The Windows calls behind the operating-system actions. Free of Qt, so that they can be
+// built into a small program of their own and run under Wine.
+namespace Win32Actions {
+
+// Enables the shutdown privilege in this process's token.
+void enableShutdownPrivilege();
+// Asks, never forces, the session to end: every program is asked first.
+void requestSessionEnd(SessionEnd what);
+// Opens a file, folder or address as the shell's "open" does, by its type.
+void shellOpen(const std::wstring& file);
+
+// The two power calls as one object, for requestPowerAction().
+struct Session {
+    void enableShutdownPrivilege() { Win32Actions::enableShutdownPrivilege(); }
+    void requestSessionEnd(SessionEnd what) { Win32Actions::requestSessionEnd(what); }
+};
+
+} // namespace Win32Actions

@@ -1,0 +1,41 @@
+#include "Win32Actions.h"
+
+#include <windows.h>
+
+#include <shellapi.h>
+
+void Win32Actions::enableShutdownPrivilege()
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES, &token))
+        return; // No handle to adjust or close; the request is still made by the caller.
+    TOKEN_PRIVILEGES privileges{};
+    privileges.PrivilegeCount = 1;
+    LookupPrivilegeValueW(nullptr, L"SeShutdownPrivilege", &privileges.Privileges[0].Luid);
+    privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+    AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
+    CloseHandle(token);
+}
+
+void Win32Actions::requestSessionEnd(SessionEnd what)
+{
+    UINT flags = EWX_LOGOFF;
+    switch (what) {
+    case SessionEnd::LogOff:
+        flags = EWX_LOGOFF;
+        break;
+    case SessionEnd::Restart:
+        flags = EWX_REBOOT;
+        break;
+    case SessionEnd::PowerOff:
+        flags = EWX_POWEROFF;
+        break;
+    }
+    // Never EWX_FORCE: every program is asked first.
+    ExitWindowsEx(flags, 0);
+}
+
+void Win32Actions::shellOpen(const std::wstring& file)
+{
+    ShellExecuteW(nullptr, L"open", file.c_str(), nullptr, nullptr, SW_RESTORE);
+}
