@@ -5,12 +5,12 @@ set -euo pipefail
 # Tests: a private X server (xvfb, xauth), a window manager and tray host (openbox, trayer),
 #   xdotool and x11-utils to drive and inspect windows, a private D-Bus (dbus, dbus-bin),
 #   procps for ps, the window fonts (fonts-wine for Tahoma, fonts-dejavu-core as fallback),
-#   MinGW-w64 and pkg-config to cross-compile the Windows files, desktop-file-utils and
-#   appstream to validate the desktop entry and metainfo.
+#   MinGW-w64 and pkg-config to cross-compile the Windows files and Wine to run them,
+#   desktop-file-utils and appstream to validate the desktop entry and metainfo.
 pkgs=(g++ cmake ninja-build qt6-base-dev libgl-dev libglib2.0-dev pkg-config
       xvfb xauth xdotool trayer openbox x11-utils dbus dbus-bin procps
       fonts-wine fonts-dejavu-core
-      g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+      g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64
       desktop-file-utils appstream)
 missing=()
 for p in "${pkgs[@]}"; do

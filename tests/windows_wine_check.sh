@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Runs the Windows operating-system layer for real under Wine, in a prefix of its own, and
+# reads from Wine's relay trace which Windows calls the program made, with which arguments.
+set -euo pipefail
+src=$1
+out=$(mktemp -d)
+export WINEPREFIX=$out/prefix WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
+cleanup() { wineserver -k 2>/dev/null || true; rm -rf "$out"; }
+trap cleanup EXIT
+unset DISPLAY # nothing here needs a window
+
+cxx=$(command -v x86_64-w64-mingw32-g++-posix || command -v x86_64-w64-mingw32-g++)
+# A fixed image base: calls made by the program itself are those returning into it.
+"$cxx" -std=c++20 -O1 -Wall -Werror -municode -static -I"$src/src" \
+    "$src/tests/wine/wine_actions.cpp" "$src/src/platform/win32_actions_windows.cpp" \
+    -ladvapi32 -lshell32 -luser32 -Wl,--disable-dynamicbase,--image-base,0x140000000 \
+    -o "$out/actions.exe"
+echo "ok - built and linked with MinGW-w64"
+WINEDEBUG=-all wine "$out/actions.exe" >/dev/null 2>&1 # makes the prefix
+echo "ok - runs under Wine"
+
+# The Windows calls the program made for ARG, one a line, pointers that vary left out.
+calls() {
+    WINEDEBUG=+relay wine "$out/actions.exe" "$1" 2>&1 >/dev/null |
+        awk '/OutputDebugStringW.*L"BEGIN /, /OutputDebugStringW.*L"END /' |
+        grep -E ':Call [A-Za-z0-9_]+\.[A-Za-z]+\(.*\) ret=1400[0-9a-f]{5}$' |
+        sed -nE \
+            -e 's/.*\.OpenProcessToken\(([0-9a-f]+),([0-9a-f]+),[0-9a-f]+\).*/OpenProcessToken \1 \2/p' \
+            -e 's/.*\.(LookupPrivilegeValue[AW])\(([0-9a-f]+),[0-9a-f]+ (L?"[^"]*"),[0-9a-f]+\).*/\1 \2 \3/p' \
+            -e 's/.*\.AdjustTokenPrivileges\(([0-9a-f]+),([0-9a-f]+),[0-9a-f]+,([0-9a-f]+),([0-9a-f]+),([0-9a-f]+)\).*/AdjustTokenPrivileges \1 \2 \3 \4 \5/p' \
+            -e 's/.*\.CloseHandle\(([0-9a-f]+)\).*/CloseHandle \1/p' \
+            -e 's/.*\.ExitWindowsEx\(([0-9a-f]+),([0-9a-f]+)\).*/ExitWindowsEx \1 \2/p' \
+            -e 's/.*\.(ShellExecute[AW])\((.*)\) ret=.*/\1 \2/p'
+}
+
+fail() { echo "FAIL: $*"; exit 1; }
+
+# The privilege steps on the process's own token (the pseudo-handle -1), with only
+# TOKEN_ADJUST_PRIVILEGES; the same token adjusted and closed; then the request, if any.
+privilege() {
+    printf '%s\n' "OpenProcessToken ffffffffffffffff 00000020" \
+        'LookupPrivilegeValueW 00000000 L"SeShutdownPrivilege"' \
+        "AdjustTokenPrivileges $1 00000000 00000000 00000000 00000000" "CloseHandle $1"
+}
+for case in "0:" "-1:" "1:00000000" "2:00000002" "3:00000008" "4:"; do
+    index=${case%%:*} flags=${case#*:}
+    seen=$(calls "$index")
+    if [ "$index" = 0 ]; then
+        expected=""
+    else
+        token=$(awk '/^AdjustTokenPrivileges/ {print $2}' <<<"$seen")
+        expected=$(privilege "${token:-?}"; [ -z "$flags" ] || echo "ExitWindowsEx $flags 00000000")
+    fi
+    [ "$seen" = "$expected" ] || fail "index $index made:
+$seen
+expected:
+$expected"
+    echo "ok - index $index: ${flags:+ExitWindowsEx($flags, 0) after }$( [ "$index" = 0 ] && echo nothing || echo the privilege steps)"
+done
+
+# Opening: the whole path, Unicode and all, goes to ShellExecuteW with "open" and SW_RESTORE.
+path='C:\users\Будильник 😀\-x; $(y) "q".txt'
+# Wine's trace writes a wide string as ASCII, escaping \, " and every other character as \xxxx.
+escaped=""
+for unit in $(printf '%s' "$path" | iconv -f UTF-8 -t UTF-16LE | od -An -v -tx2); do
+    c=$((16#$unit))
+    if ((c == 92)); then escaped+='\\'
+    elif ((c == 34)); then escaped+='\"'
+    elif ((c < 32 || c >= 127)); then escaped+=$(printf '\\%04x' "$c")
+    else printf -v ch '%b' "\\x$(printf %02x "$c")"; escaped+=$ch
+    fi
+done
+seen=$(calls "open:$path")
+expected=$(printf 'ShellExecuteW 00000000,%s L"open",%s L"%s",00000000,00000000,00000009' X X "$escaped")
+seen=$(sed -E 's/,[0-9a-f]+ L"/,X L"/g' <<<"$seen")
+[ "$seen" = "$expected" ] || fail "opening made:
+$seen
+expected:
+$expected"
+echo "ok - opening passes the whole Unicode path to ShellExecuteW with \"open\" and SW_RESTORE"
+echo "1 passed, 0 failed"
