@@ -1,46 +1,60 @@
 #!/usr/bin/env bash
-# Start-up time, resident memory and idle CPU of the real program on a private X server.
-# Usage: bench/startup.sh PROGRAM [runs=10] [idle-seconds=30]
-set -euo pipefail
-if [ -z "${BENCH_ON_XVFB:-}" ]; then
-    BENCH_ON_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
-fi
-app=$1 runs=${2:-10} idle=${3:-30}
+# The program beside a bare Qt window (bench/bare_window.cpp), started alternately on one private
+# desktop (Xvfb, openbox, trayer, a session bus): start to the first mapped window, resident
+# memory 3 s later, CPU a second while idle on screen, and wake-ups a second while in the tray
+# (the bare window: minimised). Prints each median and the program's ratio to the bare window.
+# Usage: bench/startup.sh PROGRAM BARE_WINDOW [runs=5] [idle-seconds=10]
+APP_BIN=$1 BARE_BIN=$2 runs=${3:-5} idle=${4:-10}
+LOG=/dev/null
+source "$(dirname "$0")/../tests/e2e/desktop.sh"
 export LC_ALL=C.UTF-8
+start_desktop tray
 
-shown() { xdotool search --onlyvisible --name '^БудильникТаймер$' >/dev/null 2>&1; }
+cpu_ns() { awk '{print $1}' "/proc/$1/schedstat"; }
+# Every time one of its threads was switched out: woke up and went back to sleep, or was preempted.
+switches() { cat /proc/"$1"/task/*/status | awk '/ctxt_switches/ {n += $2} END {print n}'; }
 
-# One start: milliseconds until the window is on screen, then the resident memory.
+# measure BIN TITLE: prints "start-ms rss-kB idle-cpu-ms-per-s tray-wakeups-per-s"
 measure() {
-    local t0 t1 pid
+    local bin=$1 title=$2 t0 t1 pid win rss c0 c1 w0 w1
     t0=$(date +%s%N)
-    "$app" >/dev/null 2>&1 & pid=$!
-    until shown; do sleep 0.002; done
+    "$bin" >/dev/null 2>&1 & pid=$!
+    until xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1; do :; done
     t1=$(date +%s%N)
+    win=$(xdotool search --onlyvisible --name "^$title\$" | head -1)
+    sleep 3
+    rss=$(awk '/VmRSS/ {print $2}' "/proc/$pid/status")
+    c0=$(cpu_ns "$pid"); sleep "$idle"; c1=$(cpu_ns "$pid")
+    if [ "$bin" = "$APP_BIN" ]; then
+        xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4
+    else
+        xdotool windowminimize --sync "$win"
+    fi
     sleep 1
-    echo "$(( (t1 - t0) / 1000000 )) $(awk '/VmRSS/ {print $2}' /proc/$pid/status)"
-    kill -TERM $pid; wait $pid || true
+    w0=$(switches "$pid"); sleep "$idle"; w1=$(switches "$pid")
+    kill -TERM "$pid"; wait "$pid" 2>/dev/null || true
+    echo "$(( (t1 - t0) / 1000000 )) $rss $(( (c1 - c0) / idle / 1000 )) $(( (w1 - w0) * 100 / idle ))"
 }
 
-measure >/dev/null # warm the caches once
-for i in $(seq "$runs"); do measure; done | sort -n | awk -v runs="$runs" '
-    { ms[NR] = $1; if ($2 > rss) rss = $2 }
-    END {
-        printf "Start to window on screen over %d runs (ms): median %d, worst %d\n", runs, ms[int((NR + 1) / 2)], ms[NR]
-        printf "Resident memory 1 s after start: up to %.1f MB\n", rss / 1024
-    }'
-
-# Idle: CPU time used while the window shows the ticking clock, from the scheduler's own
-# nanosecond count (the 1/100 s tick accounting over-charges a process that wakes on the tick).
-"$app" >/dev/null 2>&1 & pid=$!
-until shown; do sleep 0.01; done
-sleep 2
-t0=$(awk '{print $1}' /proc/$pid/schedstat)
-sleep "$idle"
-t1=$(awk '{print $1}' /proc/$pid/schedstat)
-rss=$(awk '/VmRSS/ {print $2}' /proc/$pid/status)
-kill -TERM $pid; wait $pid || true
-awk -v a="$t0" -v b="$t1" -v s="$idle" -v rss="$rss" 'BEGIN {
-    printf "Idle with the clock ticking for %d s: %.4f%% of one core (%.2f ms of CPU a second); resident memory %.1f MB\n",
-           s, (b - a) / 1e7 / s, (b - a) / 1e6 / s, rss / 1024 }'
-echo "Targets: start under 250 ms, resident memory under 40 MB, idle under 0.1% of one core."
+measure "$APP_BIN" 'БудильникТаймер' >/dev/null # warm the caches once
+measure "$BARE_BIN" bare >/dev/null
+app=() bare=()
+for i in $(seq "$runs"); do
+    app+=("$(measure "$APP_BIN" 'БудильникТаймер')")
+    bare+=("$(measure "$BARE_BIN" bare)")
+done
+median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+column() { printf '%s\n' "${@:2}" | awk -v c="$1" '{print $c}' | median; }
+report() {  # report NAME COLUMN UNIT SCALE
+    local a b
+    a=$(column "$2" "${app[@]}"); b=$(column "$2" "${bare[@]}")
+    awk -v n="$1" -v a="$a" -v b="$b" -v u="$3" -v s="$4" 'BEGIN {
+        printf "%-44s %10.2f %10.2f   %5.2f x\n", n " (" u ")", a / s, b / s, (b > 0 ? a / b : 0) }'
+}
+printf '%-44s %10s %10s   %s\n' "median of $runs alternating runs" program bare ratio
+report "start to first mapped window" 1 ms 1
+report "resident memory 3 s after start" 2 MB 1024
+report "CPU idle on screen, per second" 3 "ms" 1000
+report "wake-ups in the tray, per second" 4 "/s" 100
+echo "Targets: start <= 1.3 x, memory <= 1.15 x, idle CPU <= 1.2 x and under 0.1% of a core"
+echo "(1 ms a second), at most one wake-up a second in the tray."

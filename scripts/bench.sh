@@ -23,4 +23,4 @@ fi
 echo
 echo "== Start-up, memory and idle CPU"
 unset QT_QPA_PLATFORM
-bench/startup.sh build/alarm_timer 10 "${BENCH_IDLE_SECONDS:-30}"
+bench/startup.sh build/alarm_timer build/bench/bare_window "${BENCH_RUNS:-5}" "${BENCH_IDLE_SECONDS:-10}"

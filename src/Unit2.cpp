@@ -46,9 +46,6 @@ TForm2::TForm2(OsActions& os, QWidget* parent) : QWidget(parent), m_os(os)
     colour(Label5, QColor(0, 0, 128));
     setWindowIcon(QIcon(QStringLiteral(":/icons/thanks.png")));
 
-    // Scaled to fit its box, keeping its proportions, from the box's top-left corner.
-    const QPixmap picture(QStringLiteral(":/icons/thanks_picture.png"));
-    Image1->setPixmap(picture.scaled(Image1->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     Label1->adjustSize();
     Label2->setText(Label2->text() + QString::fromUtf16(AuthorDetails::SiteHost));
     Label5->setText(QString::fromUtf16(AuthorDetails::FullName));
@@ -96,6 +93,14 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event)
 
 void TForm2::showEvent(QShowEvent* event)
 {
+    // The picture is decoded and scaled when the window is first shown, not at start-up: it
+    // is large, and until then nobody sees it. Scaled to fit its box, keeping its proportions,
+    // from the box's top-left corner.
+    if (Image1->pixmap().isNull()) {
+        const QPixmap picture(QStringLiteral(":/icons/thanks_picture.png"));
+        Image1->setPixmap(
+            picture.scaled(Image1->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    }
     if (!event->spontaneous()) {
         if (const QScreen* screen = this->screen())
             move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));

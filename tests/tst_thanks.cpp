@@ -54,9 +54,7 @@ private slots:
         QVERIFY(c);
         QCOMPARE(c->pos(), place.topLeft());
         QCOMPARE(c->height(), place.height());
-        if (auto* l = qobject_cast<QLabel*>(c); l && !l->pixmap().isNull()) {
-            QCOMPARE(l->pixmap().size(), QSize(328, 246)); // scaled to fit, proportions kept
-        } else if (auto* l = qobject_cast<QLabel*>(c)) {
+        if (auto* l = qobject_cast<QLabel*>(c)) {
             QCOMPARE(l->text(), text);
             QVERIFY(l->width() >= l->sizeHint().width() || l->wordWrap());
         } else if (auto* e = qobject_cast<QLineEdit*>(c)) {
@@ -160,6 +158,7 @@ private slots:
         run();
         QVERIFY(w.thanks.isVisible());
         QVERIFY(main.isHidden());
+        QCOMPARE(w.thanks.Image1->pixmap().size(), QSize(328, 246)); // scaled to fit, proportions kept
         run(); // again: still the one window, and nothing else opened
         QList<QWidget*> shown;
         for (QWidget* t : QApplication::topLevelWidgets())
