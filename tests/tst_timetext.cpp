@@ -1,5 +1,7 @@
 #include "Fakes.h"
 
+#include "widgets/TimeLabel.h"
+
 #include <QtTest>
 
 class TimeTextTest : public QObject
@@ -87,6 +89,32 @@ private slots:
         FormFixture f;
         QCOMPARE(f.form->Label1->text().left(16), QString("Текщее время:   "));
         QCOMPARE(f.form->Label1->text().size(), 24);
+    }
+
+    // The top line draws exactly as a plain label with its text would, also after its time
+    // changed (the unchanging beginning is kept laid out between paints).
+    void topLineDrawsAsALabel_data()
+    {
+        QTest::addColumn<QStringList>("texts"); // set in turn; the last one is compared
+        QTest::newRow("first paint") << QStringList{"Текщее время:   07:05:09"};
+        QTest::newRow("time changed") << QStringList{"Текщее время:   07:05:09", "Текщее время:   23:59:59"};
+        QTest::newRow("wider time") << QStringList{"Текщее время:   07:05:09", "Текщее время:   100:00:00"};
+        QTest::newRow("no blank") << QStringList{"a", "Label1"};
+    }
+    void topLineDrawsAsALabel()
+    {
+        QFETCH(QStringList, texts);
+        FormFixture f;
+        TimeLabel* line = f.form->Label1;
+        QLabel plain(line->parentWidget());
+        plain.setGeometry(line->geometry());
+        plain.setFont(line->font());
+        for (const QString& text : texts) {
+            f.form->Label1->setText(text);
+            line->grab(); // paints, keeping what it keeps
+        }
+        plain.setText(texts.last());
+        QCOMPARE(line->grab().toImage(), plain.grab().toImage());
     }
 };
 
