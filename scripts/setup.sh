@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages needed to build and test, only those missing.
 set -euo pipefail
-# Build: compiler, CMake, Ninja, Qt (libgl-dev for Qt's GL headers), GIO to start desktop entries.
+# Build: compiler, CMake, Ninja, Qt (libgl-dev for Qt's GL headers).
 # Tests: a private X server (xvfb, xauth), a window manager and tray host (openbox, trayer),
 #   xdotool and x11-utils to drive and inspect windows, a private D-Bus (dbus, dbus-bin),
 #   procps for ps, the window fonts (fonts-wine for Tahoma, fonts-dejavu-core as fallback),
 #   MinGW-w64 and pkg-config to cross-compile the Windows files and Wine to run them,
 #   desktop-file-utils and appstream to validate the desktop entry and metainfo.
-pkgs=(g++ cmake ninja-build qt6-base-dev libgl-dev libglib2.0-dev pkg-config
+pkgs=(g++ cmake ninja-build qt6-base-dev libgl-dev
       xvfb xauth xdotool trayer openbox x11-utils dbus dbus-bin procps
       fonts-wine fonts-dejavu-core
-      g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64
+      g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 pkg-config wine wine64
       desktop-file-utils appstream)
 missing=()
 for p in "${pkgs[@]}"; do
