@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QWindow>
 
 namespace {
 const QString kPlaceholder = QStringLiteral("--:--:--");
@@ -511,8 +512,11 @@ void TForm1::FormShow(QObject*) { MenuItem3->setEnabled(true); }
 void TForm1::FormResize(QObject*)
 {
     MenuItem2->setEnabled(false);
-    if (!(windowState() & Qt::WindowMinimized))
+    if (!(windowState() & Qt::WindowMinimized)) {
+        // A window manager may maximise it or make it full screen; it comes back to normal.
+        setWindowStateTo(windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
         return;
+    }
     MenuItem2->setEnabled(true);
     if (N4->isChecked() && trayUsable()) {
         hide();
@@ -522,7 +526,7 @@ void TForm1::FormResize(QObject*)
 
 void TForm1::FormCloseQuery(QObject*, bool& CanClose)
 {
-    if (!N4->isChecked() || S.ExitRequested || !trayUsable()) {
+    if (!N4->isChecked() || S.ExitRequested) {
         deleteTrayIcon();
         return;
     }
@@ -563,13 +567,14 @@ void TForm1::EndSession()
 
 void TForm1::N3Click(QObject*)
 {
-    // The action has flipped its own check; switching the hint re-creates the native window.
-    const bool wasVisible = isVisible();
-    const QPoint place = pos();
-    setWindowFlag(Qt::WindowStaysOnTopHint, N3->isChecked());
-    if (wasVisible) {
-        move(place);
-        show();
+    // The action has flipped its own check. The native window takes the new hint as it is
+    // (setWindowFlags would re-create it: a flicker and a new window id).
+    const Qt::WindowFlags flags = windowFlags().setFlag(Qt::WindowStaysOnTopHint, N3->isChecked());
+    if (QWindow* window = windowHandle()) {
+        overrideWindowFlags(flags);
+        window->setFlags(flags);
+    } else {
+        setWindowFlags(flags);
     }
 }
 
@@ -597,6 +602,8 @@ void TForm1::Button3Click(QObject*)
 {
     if (!m_thanks)
         return;
+    // Normal and in front, also after a window manager minimised it.
+    m_thanks->setWindowState(m_thanks->windowState() & ~Qt::WindowMinimized);
     m_thanks->show();
     m_thanks->raise();
     m_thanks->activateWindow();

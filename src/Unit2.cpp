@@ -3,13 +3,28 @@
 #include "AuthorDetails.h"
 #include "platform/OsActions.h"
 
+#include <QAccessibleWidget>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
 
+#include <utility>
+
+namespace {
+// Screen readers announce the thanks window as a dialog, not as an unnamed filler.
+QAccessibleInterface* accessibleThanks(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("TForm2") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Dialog);
+    return nullptr;
+}
+} // namespace
+
 TForm2::TForm2(OsActions& os, QWidget* parent) : QWidget(parent), m_os(os)
 {
+    static const bool accessibleInstalled = (QAccessible::installFactory(accessibleThanks), true);
+    Q_UNUSED(accessibleInstalled);
     setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
@@ -81,12 +96,21 @@ void TForm2::Label5Click(QObject*) { m_os.openUrl(QUrl(QString::fromUtf16(Author
 
 bool TForm2::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        if (watched == Label2)
-            Label2Click(Label2);
-        else if (watched == Label5)
-            Label5Click(Label5);
+    // A link is clicked when the left button goes down and comes up again over it.
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            auto* link = static_cast<QWidget*>(watched);
+            const bool over = link->rect().contains(mouse->position().toPoint());
+            if (event->type() == QEvent::MouseButtonPress) {
+                m_pressedLink = over ? link : nullptr;
+            } else if (std::exchange(m_pressedLink, nullptr) == link && over) {
+                if (link == Label2)
+                    Label2Click(Label2);
+                else if (link == Label5)
+                    Label5Click(Label5);
+            }
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

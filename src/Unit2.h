@@ -29,4 +29,5 @@ protected:
 
 private:
     OsActions& m_os;
+    QWidget* m_pressedLink = nullptr;
 };

@@ -207,14 +207,14 @@ private slots:
         const QList<Entry> popup = {
             {w.N5, "Остановить таймер", false},  {w.N6, "Остановить будильник", false},
             {w.MenuItem2, "Показать", false},     {w.MenuItem3, "Свернуть", false},
-            {w.N8, "-", true},                    {w.N9, "О программе", true},
-            {w.N7, "-", true},                    {w.MenuItem4, "Выход", true},
+            {w.N8, "", true},                     {w.N9, "О программе", true},
+            {w.N7, "", true},                     {w.MenuItem4, "Выход", true},
         };
         QCOMPARE(w.popupMenu()->actions().size(), popup.size());
         for (int i = 0; i < popup.size(); ++i) {
             QCOMPARE(w.popupMenu()->actions().at(i), popup[i].action);
-            if (!popup[i].action->isSeparator())
-                QCOMPARE(popup[i].action->text(), popup[i].text);
+            // A separator carries no text: one with text reads as a titled section.
+            QCOMPARE(popup[i].action->text(), popup[i].text);
             QCOMPARE(popup[i].action->isEnabled(), popup[i].enabled);
         }
         QVERIFY(w.N8->isSeparator());

@@ -129,6 +129,24 @@ private slots:
         QCOMPARE(form->Label11->text(), QString("--:--:--"));
     }
 
+    // Stay on top is switched on the native window as it is: same window, still on screen.
+    void stayOnTopKeepsTheNativeWindow()
+    {
+        auto form = showForm();
+        QVERIFY(form);
+        const WId id = form->winId();
+        const QPoint place = form->pos();
+        for (bool on : {true, false, true}) {
+            form->N3->trigger();
+            QCOMPARE(form->N3->isChecked(), on);
+            QCOMPARE(bool(form->windowHandle()->flags() & Qt::WindowStaysOnTopHint), on);
+            QCOMPARE(bool(form->windowFlags() & Qt::WindowStaysOnTopHint), on);
+            QCOMPARE(form->winId(), id);
+            QVERIFY(form->isVisible());
+            QCOMPARE(form->pos(), place);
+        }
+    }
+
     // A clock that completes while the window is in the tray or minimised shows its real
     // message box, and the window stays where it was, during the box and after it.
     void completesWhileHidden_data()

@@ -2,6 +2,7 @@
 #include "Fakes.h"
 #include "Unit2.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QImageReader>
 #include <QtTest>
@@ -113,24 +114,55 @@ private slots:
         QVERIFY(!field->text().isEmpty());
     }
 
+    // A link opens once for a click on it: pressed and released over it, with the left button.
     void links_data()
     {
         QTest::addColumn<QString>("label");
-        QTest::addColumn<QString>("url");
-        QTest::newRow("site") << "Label2" << QString::fromUtf16(AuthorDetails::SiteUrl);
-        QTest::newRow("author") << "Label5" << QString::fromUtf16(AuthorDetails::PageUrl);
+        QTest::addColumn<QString>("gesture");
+        QTest::addColumn<QStringList>("opened");
+        const QString site = "url:" + QString::fromUtf16(AuthorDetails::SiteUrl);
+        const QString author = "url:" + QString::fromUtf16(AuthorDetails::PageUrl);
+        QTest::newRow("site, click") << "Label2" << "click" << QStringList{site};
+        QTest::newRow("author, click") << "Label5" << "click" << QStringList{author};
+        QTest::newRow("site, released elsewhere") << "Label2" << "press, release outside" << QStringList{};
+        QTest::newRow("site, pressed elsewhere") << "Label2" << "press outside, release" << QStringList{};
+        QTest::newRow("site, right button") << "Label2" << "right click" << QStringList{};
     }
     void links()
     {
         QFETCH(QString, label);
-        QFETCH(QString, url);
+        QFETCH(QString, gesture);
+        QFETCH(QStringList, opened);
         FakeOs os;
         TForm2 w(os);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         auto* l = w.findChild<QLabel*>(label);
-        QTest::mouseClick(l, Qt::LeftButton, {}, l->rect().center());
-        QCOMPARE(os.calls, QStringList{"url:" + url});
+        const QPoint inside = l->rect().center();
+        const QPoint outside = inside + QPoint(0, l->height() * 3);
+        if (gesture == "click") {
+            QTest::mouseClick(l, Qt::LeftButton, {}, inside);
+        } else if (gesture == "press, release outside") {
+            QTest::mousePress(l, Qt::LeftButton, {}, inside);
+            QTest::mouseRelease(l, Qt::LeftButton, {}, outside);
+        } else if (gesture == "press outside, release") {
+            QTest::mousePress(&w, Qt::LeftButton, {}, l->mapTo(&w, outside));
+            QTest::mouseRelease(l, Qt::LeftButton, {}, inside);
+        } else if (gesture == "right click") {
+            QTest::mouseClick(l, Qt::RightButton, {}, inside);
+        }
+        QCOMPARE(os.calls, opened);
+    }
+
+    // Screen readers announce it as a dialog.
+    void accessibleAsADialog()
+    {
+        FakeOs os;
+        TForm2 w(os);
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&w);
+        QVERIFY(a);
+        QCOMPARE(a->role(), QAccessible::Dialog);
+        QCOMPARE(a->text(QAccessible::Name), QString("\"Сказать спасибо\""));
     }
 
     // The three About commands show one and the same window, without the main one.
@@ -159,7 +191,9 @@ private slots:
         QVERIFY(w.thanks.isVisible());
         QVERIFY(main.isHidden());
         QCOMPARE(w.thanks.Image1->pixmap().size(), QSize(328, 246)); // scaled to fit, proportions kept
-        run(); // again: still the one window, and nothing else opened
+        w.thanks.setWindowState(Qt::WindowMinimized); // by a window manager ignoring the hint
+        run(); // again: back to normal, still the one window, and nothing else opened
+        QVERIFY(!(w.thanks.windowState() & Qt::WindowMinimized));
         QList<QWidget*> shown;
         for (QWidget* t : QApplication::topLevelWidgets())
             if (t->isVisible())

@@ -22,6 +22,10 @@ void perform(FormFixture& f, const QString& event)
     TForm1& w = *f.form;
     if (event == "minimise")
         w.setWindowState(w.windowState() | Qt::WindowMinimized);
+    else if (event == "maximise")
+        w.setWindowState(Qt::WindowMaximized);
+    else if (event == "full screen")
+        w.setWindowState(Qt::WindowFullScreen);
     else if (event == "restore")
         w.setWindowState(w.windowState() & ~Qt::WindowMinimized);
     else if (event == "Свернуть")
@@ -75,7 +79,13 @@ private slots:
         // Without a notification area the window is never hidden out of reach.
         QTest::newRow("no tray: minimise to the task bar")
             << "shown" << "minimise" << true << false << "minimised";
-        QTest::newRow("no tray: close ends") << "shown" << "close" << true << false << "ended";
+        QTest::newRow("no tray: close minimises to the task bar")
+            << "shown" << "close" << true << false << "minimised";
+        QTest::newRow("no tray, option off: close ends") << "shown" << "close" << false << false << "ended";
+        // The window offers no maximise, but a window manager may do it anyway.
+        QTest::newRow("maximised comes back to normal") << "shown" << "maximise" << true << true << "shown";
+        QTest::newRow("full screen comes back to normal")
+            << "shown" << "full screen" << true << true << "shown";
     }
     void transitions()
     {
@@ -103,7 +113,7 @@ private slots:
         QVERIFY(w.trayIcon() != nullptr);
         if (to == "shown") {
             QVERIFY(!w.isHidden());
-            QVERIFY(!minimised);
+            QCOMPARE(w.windowState() & ~Qt::WindowActive, Qt::WindowNoState);
             QVERIFY(!w.MenuItem2->isEnabled());
             QVERIFY(w.MenuItem3->isEnabled());
         } else if (to == "minimised") {

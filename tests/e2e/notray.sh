@@ -12,8 +12,13 @@ wait_for "$T" iconic || fail "minimise did not leave the window on the task bar 
 echo "ok - minimise leaves the window on the task bar"
 xdotool windowactivate --sync "$WIN" 2>/dev/null || xdotool windowmap "$WIN"
 wait_for "$T" shown || fail "window did not come back"
+# Closing, with "Сворачивать в трей" on as at start, minimises onto the task bar instead.
 xdotool windowactivate --sync "$WIN" key --clearmodifiers alt+F4
+wait_for "$T" iconic || fail "close did not minimise the window onto the task bar (state: $(wm_state))"
+kill -0 "$APP" || fail "close ended the program"
+echo "ok - close minimises onto the task bar"
+kill -TERM "$APP"
 wait_app_exit
-[ "$RC" = 0 ] || fail "close exit code $RC"
-echo "ok - close ends the program"
+[ "$RC" = 0 ] || fail "SIGTERM exit code $RC"
+echo "ok - SIGTERM ends the program with exit code 0"
 echo "1 passed, 0 failed"
