@@ -158,10 +158,11 @@ void TForm1::bindEvents()
     menu(MenuItem3, &TForm1::MenuItem3Click);
     menu(MenuItem4, &TForm1::MenuItem4Click);
 
-    const bool singleActivation = Desktop::trayActivatesOnce();
+    // Asked at each activation, not once: a notifier host may come (a panel restarts) while the
+    // program runs.
     connect(TrayIcon1, &QSystemTrayIcon::activated, this,
-            [this, singleActivation](QSystemTrayIcon::ActivationReason reason) {
-                if (trayGestureShows(reason, singleActivation))
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (trayGestureShows(reason, Desktop::trayActivatesOnce()))
                     TrayIcon1DblClick(TrayIcon1);
             });
 }

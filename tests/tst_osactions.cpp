@@ -6,6 +6,7 @@
 #include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -174,12 +175,27 @@ private slots:
         services->waitForFinished();
     }
 
+    // A notifier host that appears after start-up sends single activations: from then on one
+    // brings the window back from the tray.
     void notifierHostMeansSingleActivation()
     {
         QVERIFY(!Desktop::trayActivatesOnce());
+        FakeClock clock;
+        FakeDialogs dialogs;
+        FakeOs fakeOs;
+        TForm1 form(Services{clock, dialogs, fakeOs});
+        form.show();
+        form.setWindowState(Qt::WindowMinimized); // into the tray
+        QVERIFY(form.isHidden());
+        emit form.trayIcon()->activated(QSystemTrayIcon::Trigger);
+        QVERIFY(form.isHidden()); // a classic tray's single click does nothing
+
         auto services = startServices({"notifier"});
         QVERIFY(services);
         QVERIFY(Desktop::trayActivatesOnce());
+        emit form.trayIcon()->activated(QSystemTrayIcon::Trigger);
+        QVERIFY(!form.isHidden());
+        QVERIFY(!(form.windowState() & Qt::WindowMinimized));
         services->kill();
         services->waitForFinished();
     }
