@@ -1,5 +1,6 @@
 #pragma once
 
 // Starts the application a desktop entry describes, as the desktop's launcher does, and
-// returns true; false when the file is no application entry. A failed start passes silently.
+// returns true; false, with nothing started, when the file is no application entry or GIO is
+// not installed. A failed start passes silently.
 bool launchDesktopEntry(const char* path);
