@@ -40,7 +40,9 @@ start_bus() {
     rm -f "$out"
 }
 
-start_desktop() {   # start_desktop [tray]
+# start_desktop [tray]: a private X server with a window manager, $E2E_WM (openbox unless
+# told: icewm brings its own tray; openbox and xfwm4 get trayer as tray host).
+start_desktop() {
     start_bus
     # A display of our own: the server picks a free number itself and tells it once it
     # accepts connections, so no other server (one still shutting down) can answer for it.
@@ -51,22 +53,39 @@ start_desktop() {   # start_desktop [tray]
     display=$(head -n1 "$dfile")
     rm -f "$dfile"
     export DISPLAY=":$display"
-    local wm_log; wm_log=$(mktemp)
-    openbox >"$wm_log" 2>&1 & pids+=($!)
+    local wm=${E2E_WM:-openbox} wm_log
+    wm_log=$(mktemp)
+    case $wm in
+        openbox) openbox >"$wm_log" 2>&1 & pids+=($!) ;;
+        icewm) icewm >"$wm_log" 2>&1 & pids+=($!) ;;
+        xfwm4) xfwm4 --replace --compositor=off >"$wm_log" 2>&1 & pids+=($!) ;;
+        *) fail "unknown window manager $wm" ;;
+    esac
     # The window manager grabs the server while it starts; clients connecting meanwhile may fail.
     wait_for "$T" bash -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
         fail "no window manager on $DISPLAY: $(cat "$wm_log")"
-    if [ "${1:-}" = tray ]; then
-        local trayer_log attempt
-        trayer_log=$(mktemp)
-        for attempt in 1 2 3; do
-            trayer --edge bottom --align right --widthtype pixel --width 100 \
-                   --heighttype pixel --height 30 >"$trayer_log" 2>&1 & pids+=($!)
-            wait_for "$T" xdotool search --class trayer && break
-        done
-        xdotool search --class trayer >/dev/null || fail "no tray host on $DISPLAY: $(cat "$trayer_log")"
+    [ "${1:-}" = tray ] || return 0
+    if [ "$wm" = icewm ]; then   # its task bar holds the notification area
+        wait_for "$T" tray_host || fail "icewm has no notification area: $(cat "$wm_log")"
+        return 0
     fi
+    local trayer_log attempt
+    trayer_log=$(mktemp)
+    for attempt in 1 2 3; do
+        trayer --edge bottom --align right --widthtype pixel --width 100 \
+               --heighttype pixel --height 30 >"$trayer_log" 2>&1 & pids+=($!)
+        wait_for "$T" tray_host && break
+    done
+    tray_host || fail "no tray host on $DISPLAY: $(cat "$trayer_log")"
 }
+
+# Whether a notification area owns the screen's tray selection.
+tray_host() {
+    local owner
+    owner=$("$X11PROBE" tray-owner 2>/dev/null) && [ -n "$owner" ] && [ "$owner" != 0x0 ]
+}
+
+X11PROBE=${X11PROBE:-$(dirname "$APP_BIN")/tests/x11probe}
 
 # Starts the program; sets APP (pid) and WIN (main window).
 start_app() {
@@ -99,31 +118,84 @@ wait_app_exit() {  # waits for the program to end; its exit code goes into RC
     wait "$APP" || RC=$?
 }
 
-menu_open() { [ "$(visible_windows)" -gt "$1" ]; }
+# Where the main window is, as the X server and the window manager have it: shown (mapped,
+# normal), minimised (iconic) or tray (withdrawn: unmapped, no task-bar entry).
+place() {
+    local map state
+    map=$(xwininfo -id "$WIN" 2>/dev/null | awk '/Map State/ {print $3}')
+    state=$(wm_state)
+    case "$map/$state" in
+        IsViewable/Normal) echo shown ;;
+        */Iconic) echo minimised ;;
+        IsUnMapped/Withdrawn | IsUnMapped/) echo tray ;;
+        *) echo "other($map/$state)" ;;
+    esac
+}
+at() { [ "$(place)" = "$1" ]; }
+
+# The program's visible windows, one id a line, sorted.
+app_windows() { xdotool search --onlyvisible --pid "$APP" 2>/dev/null | sort; }
+# Sets MENU to a window of the program that is on screen and was not in $1.
+new_window() { MENU=$(comm -13 <(echo "$1") <(app_windows) | head -1); [ -n "$MENU" ]; }
+menu_closed() { ! xwininfo -id "$MENU" 2>/dev/null | grep -q IsViewable; }
+
+# Opens the tray menu; MENU is its window. After a menu closed fast, Qt swallows the next
+# click on the icon, so the click is repeated until a menu shows.
+open_menu() {
+    local icon before click
+    icon=$(tray_icon) || fail "no tray icon"
+    before=$(app_windows)
+    for click in 1 2 3 4; do
+        xdotool mousemove --window "$icon" 11 14 click 3
+        wait_for 8 new_window "$before" && break
+    done
+    new_window "$before" || fail "the tray menu did not open"
+    [ -n "${E2E_SHOTS:-}" ] && import -window root "$E2E_SHOTS/menu-$$.png" 2>/dev/null || true
+    return 0
+}
+
+# Closes the open menu; Escape may come before the menu holds the keyboard, so it is repeated.
+close_menu() {
+    local attempt
+    for attempt in 1 2 3 4 5; do
+        xdotool key Escape
+        wait_for 3 menu_closed && return 0
+    done
+    fail "the tray menu did not close"
+}
+
+# Reads the tray menu's entries: one digit each (1 enabled, 0 disabled) for "Остановить
+# таймер", "Остановить будильник", "Показать", "Свернуть", "О программе", "Выход". The
+# pointer is moved off the menu first so that no entry is drawn highlighted; the reading is
+# taken once two in a row agree.
+MENU_SHOWN=000111 MENU_MINIMISED=001111 MENU_TRAY=001011
+menu_entries() {
+    local rows last="" n
+    open_menu
+    xdotool mousemove 1 1
+    for n in $(seq 1 50); do
+        rows=$("$X11PROBE" menu-rows "$MENU" 2>/dev/null || true)
+        [ ${#rows} = 6 ] && [ "$rows" = "$last" ] && break
+        last=$rows
+        sleep 0.1
+    done
+    close_menu
+    echo "$rows"
+}
 
 # tray_choose "KEYS" CHECK...: opens the tray menu, presses the keys and waits until the
 # command CHECK succeeds. A menu on screen may not hold the keyboard yet, and keys typed
-# before it does are lost: then the menu is closed and opened again. After a menu closed that
-# fast, Qt swallows the next click on the icon, so the click is repeated until a menu shows.
+# before it does are lost: then the menu is closed and opened again.
 tray_choose() {
     local keys=$1; shift
-    local attempt click icon before
+    local attempt
     for attempt in 1 2 3 4 5; do
-        icon=$(tray_icon) || fail "no tray icon"
-        before=$(visible_windows)
-        for click in 1 2 3 4; do
-            menu_open "$before" && break
-            xdotool mousemove --window "$icon" 11 14 click 3
-            wait_for 8 menu_open "$before" && break
-        done
-        menu_open "$before" || fail "the tray menu did not open"
-        [ -n "${E2E_SHOTS:-}" ] && import -window root "$E2E_SHOTS/menu-$$.png" 2>/dev/null || true
+        open_menu
         # shellcheck disable=SC2086
         xdotool key $keys
         wait_for 10 "$@" && return 0
         echo "# the menu lost the keys ($keys), attempt $attempt; again" >&2
-        xdotool key Escape
-        wait_for "$T" eval '! menu_open "$before"' || fail "the tray menu did not close"
+        menu_closed || close_menu
         wait_for 5 "$@" && return 0
     done
     fail "the tray menu did not do: $*"

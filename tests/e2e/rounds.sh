@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# The window's place through rounds of close and minimise and bringing back, under the
+# window manager $E2E_WM: after every step the window is where it should be and the tray
+# menu's entries agree with it. Then the thanks window, minimised by the window manager,
+# comes back with "О программе".
+APP_BIN=$1
+LOG=$(mktemp)
+source "$(dirname "$0")/desktop.sh"
+ROUNDS=${E2E_ROUNDS:-8}
+
+start_desktop tray
+start_app
+wait_for "$T" tray_icon || fail "no tray icon in the tray host"
+
+# expect PLACE MENU STEP: the window reaches PLACE, stays there while the menu is read, and
+# the menu reads MENU.
+expect() {
+    wait_for "$T" at "$1" || fail "$3: the window is $(place), not $1"
+    local rows; rows=$(menu_entries)
+    [ "$rows" = "$2" ] || fail "$3: the window is $1 but the tray menu reads $rows, not $2"
+    at "$1" || fail "$3: the window went from $1 to $(place) while the menu was read"
+}
+in_front() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$WIN" ]; }
+
+expect shown "$MENU_SHOWN" "start"
+for round in $(seq 1 "$ROUNDS"); do
+    # Closed as the title bar's close button does: the window manager asks the window.
+    xdotool windowactivate --sync "$WIN" key --clearmodifiers alt+F4
+    expect tray "$MENU_TRAY" "round $round, closed"
+
+    # "Показать" is the first enabled entry while the window is in the tray.
+    tray_choose "Down Return" at shown
+    expect shown "$MENU_SHOWN" "round $round, Показать"
+    wait_for "$T" in_front || fail "round $round: Показать left the window behind"
+
+    xdotool windowminimize "$WIN"
+    expect tray "$MENU_TRAY" "round $round, minimised"
+
+    # A double click on the icon; repeated when Qt swallowed the first after a menu.
+    for click in 1 2 3; do
+        xdotool mousemove --window "$(tray_icon)" 11 14 click --repeat 2 --delay 80 1
+        wait_for 8 at shown && break
+    done
+    expect shown "$MENU_SHOWN" "round $round, double click"
+    echo "ok - round $round"
+done
+
+# "О программе" (second from the end) shows the thanks window; minimised by the window
+# manager, it comes back normal from the same entry.
+thanks() { xdotool search --onlyvisible --name '^"Сказать спасибо"$' | head -1; }
+thanks_state() { xprop -id "$1" WM_STATE 2>/dev/null | awk -F': ' '/window state/ {print $2}'; }
+tray_choose "Up Up Return" thanks
+THANKS=$(thanks)
+# It asks not to be minimised; a window manager may or may not honour that.
+xdotool windowminimize "$THANKS"
+if wait_for 5 eval '[ "$(thanks_state "$THANKS")" = Iconic ]'; then
+    tray_choose "Up Up Return" eval '[ "$(thanks_state "$THANKS")" = Normal ]'
+    echo "ok - О программе brings back a minimised thanks window"
+else
+    [ "$(thanks_state "$THANKS")" = Normal ] || fail "the thanks window is $(thanks_state "$THANKS")"
+    echo "ok - the window manager keeps the thanks window from being minimised"
+fi
+
+tray_choose "Up Return" app_gone
+wait_app_exit
+[ "$RC" = 0 ] || fail "Выход exit code $RC"
+echo "ok - Выход ends with exit code 0"
+echo "1 passed, 0 failed"

@@ -1,0 +1,85 @@
+// What the end-to-end scripts ask the X server that no command-line tool tells.
+//   x11probe tray-owner        the window owning the screen's notification area, or 0
+//   x11probe menu-rows WINDOW  reads an open pop-up menu off the screen: one digit per entry
+//                              with text, top to bottom, 1 for an entry drawn enabled (dark
+//                              text), 0 for one drawn disabled (grey text); separators print
+//                              nothing
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+
+#include <X11/Xlib.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+int trayOwner()
+{
+    const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    Display* display = x11 ? x11->display() : nullptr;
+    if (!display)
+        return 3;
+    const QByteArray name = "_NET_SYSTEM_TRAY_S" + QByteArray::number(DefaultScreen(display));
+    const Window owner = XGetSelectionOwner(display, XInternAtom(display, name.constData(), False));
+    std::printf("0x%lx\n", owner);
+    return 0;
+}
+
+int menuRows(const char* window)
+{
+    bool ok = false;
+    const WId id = QString::fromLatin1(window).toULongLong(&ok, 0);
+    if (!ok)
+        return 2;
+    const QImage image = QGuiApplication::primaryScreen()->grabWindow(id).toImage();
+    if (image.isNull())
+        return 3;
+
+    // A row of pixels belongs to an entry's text when it holds a pixel much darker than the
+    // menu's background; the darkest pixel of a band of such rows tells the entry's state.
+    const QRgb background = image.pixel(image.width() / 2, 1);
+    const int backgroundGrey = qGray(background);
+    QString rows;
+    int darkest = 256;
+    bool inText = false;
+    // Leave the frame out: a margin of a few pixels on every side.
+    for (int y = 3; y < image.height() - 3; ++y) {
+        int rowDarkest = 256;
+        int marks = 0;
+        for (int x = 3; x < image.width() - 3; ++x) {
+            const int grey = qGray(image.pixel(x, y));
+            if (grey < backgroundGrey - 40) {
+                ++marks;
+                rowDarkest = qMin(rowDarkest, grey);
+            }
+        }
+        // A separator line crosses most of the width; text marks only some of it.
+        const bool text = marks > 0 && marks < (image.width() - 6) * 3 / 4;
+        if (text) {
+            darkest = qMin(darkest, rowDarkest);
+            inText = true;
+        } else if (inText) {
+            rows += darkest < 80 ? u'1' : u'0';
+            darkest = 256;
+            inText = false;
+        }
+    }
+    std::printf("%s\n", qPrintable(rows));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    if (argc == 2 && std::strcmp(argv[1], "tray-owner") == 0)
+        return trayOwner();
+    if (argc == 3 && std::strcmp(argv[1], "menu-rows") == 0)
+        return menuRows(argv[2]);
+    std::fprintf(stderr, "usage: x11probe tray-owner | menu-rows WINDOW\n");
+    return 2;
+}
