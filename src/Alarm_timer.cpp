@@ -460,10 +460,30 @@ void TForm1::deleteTrayIcon()
     TrayIcon1 = nullptr;
 }
 
-void TForm1::setWindowStateTo(Qt::WindowStates state)
+void TForm1::askWindowState(Qt::WindowStates state)
 {
-    if (windowState() != state)
-        setWindowState(state);
+    if (windowState() == state)
+        return;
+    m_asked = state;
+    m_askedAt.start();
+    m_confirmed = false;
+    setWindowState(state);
+}
+
+bool TForm1::isEcho() const
+{
+    // Only whether the window is minimised matters here: it is what moves the window.
+    const bool asked = m_asked & Qt::WindowMinimized;
+    const bool reported = windowState() & Qt::WindowMinimized;
+    return asked != reported && !m_confirmed && m_askedAt.isValid() &&
+           !m_askedAt.hasExpired(kEchoMs);
+}
+
+void TForm1::setPlace(WindowPlace place)
+{
+    m_place = place;
+    MenuItem2->setEnabled(place != WindowPlace::Shown);
+    MenuItem3->setEnabled(place != WindowPlace::InTray);
 }
 
 void TForm1::showEvent(QShowEvent* event)
@@ -472,6 +492,10 @@ void TForm1::showEvent(QShowEvent* event)
         m_centred = true;
         if (const QScreen* screen = this->screen())
             move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+        // Every state report of the native window passes here first, also one that leaves the
+        // window's own state as it was: that is how a state asked for is seen confirmed.
+        if (QWindow* window = windowHandle())
+            window->installEventFilter(this);
     }
     QMainWindow::showEvent(event);
     // The platform may send a show event to a window hidden in the tray; only a real show counts.
@@ -479,19 +503,42 @@ void TForm1::showEvent(QShowEvent* event)
         FormShow(this);
 }
 
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::WindowStateChange && event->spontaneous() &&
+        watched == windowHandle()) {
+        const auto* window = static_cast<QWindow*>(watched);
+        if (bool(window->windowStates() & Qt::WindowMinimized) == bool(m_asked & Qt::WindowMinimized))
+            m_confirmed = true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void TForm1::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange)
+    // A state only recorded, as below, moves nothing.
+    if (event->type() != QEvent::WindowStateChange ||
+        static_cast<QWindowStateChangeEvent*>(event)->isOverride())
         return;
-    if (isHidden()) {
-        // In the tray the window stays minimised until it is shown again, even when the
-        // window manager reports the withdrawn window as no longer minimised.
-        if (!(windowState() & Qt::WindowMinimized))
-            setWindowState(windowState() | Qt::WindowMinimized);
+    if (!event->spontaneous()) { // the program's own request, or a test's
+        FormResize(this);
         return;
     }
-    FormResize(this);
+    // A report from the window manager. Hidden in the tray, the window stays there, minimised,
+    // until it is shown again, whatever is reported for it.
+    if (m_place == WindowPlace::InTray) {
+        if (!(windowState() & Qt::WindowMinimized))
+            overrideWindowState(windowState() | Qt::WindowMinimized);
+        return;
+    }
+    // The echo of an earlier state, reported before the one asked for: asked for again, so
+    // that the window manager ends where the program is.
+    if (isEcho()) {
+        setWindowState(m_asked);
+        return;
+    }
+    FormResize(this); // a minimise or restore the user made
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
@@ -508,20 +555,24 @@ void TForm1::closeEvent(QCloseEvent* event)
     emit closed();
 }
 
-void TForm1::FormShow(QObject*) { MenuItem3->setEnabled(true); }
+void TForm1::FormShow(QObject*)
+{
+    setPlace(windowState() & Qt::WindowMinimized ? WindowPlace::Minimised : WindowPlace::Shown);
+}
 
 void TForm1::FormResize(QObject*)
 {
-    MenuItem2->setEnabled(false);
     if (!(windowState() & Qt::WindowMinimized)) {
         // A window manager may maximise it or make it full screen; it comes back to normal.
-        setWindowStateTo(windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
+        askWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
+        setPlace(isHidden() ? WindowPlace::InTray : WindowPlace::Shown);
         return;
     }
-    MenuItem2->setEnabled(true);
     if (N4->isChecked() && trayUsable()) {
         hide();
-        MenuItem3->setEnabled(false);
+        setPlace(WindowPlace::InTray);
+    } else {
+        setPlace(WindowPlace::Minimised);
     }
 }
 
@@ -532,7 +583,7 @@ void TForm1::FormCloseQuery(QObject*, bool& CanClose)
         return;
     }
     CanClose = false;
-    setWindowStateTo(windowState() | Qt::WindowMinimized);
+    askWindowState(windowState() | Qt::WindowMinimized);
 }
 
 void TForm1::FormClose(QObject*, bool&) { deleteTrayIcon(); }
@@ -541,14 +592,17 @@ void TForm1::TrayIcon1DblClick(QObject*) { MenuItem2->trigger(); }
 
 void TForm1::MenuItem2Click(QObject*)
 {
+    // Normal before it is shown: a window mapped while still minimised would come up iconic
+    // and then be restored, and window managers answer those two out of order.
+    askWindowState(windowState() & ~Qt::WindowMinimized);
     if (isHidden())
         show();
-    setWindowStateTo(windowState() & ~Qt::WindowMinimized);
+    setPlace(WindowPlace::Shown);
     raise();
     activateWindow();
 }
 
-void TForm1::MenuItem3Click(QObject*) { setWindowStateTo(windowState() | Qt::WindowMinimized); }
+void TForm1::MenuItem3Click(QObject*) { askWindowState(windowState() | Qt::WindowMinimized); }
 
 void TForm1::MenuItem4Click(QObject*)
 {

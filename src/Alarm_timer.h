@@ -2,6 +2,7 @@
 
 #include "ui_Alarm_timer.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
 
@@ -81,6 +82,17 @@ public:
     // Ends the program at once, as the operating system asks when the session ends.
     void EndSession();
 
+    // Where the main window is, as the program keeps it. The tray menu's window entries
+    // follow it. It changes with the user's commands and with a minimise or restore the user
+    // made through the window manager, never with a report that only echoes an earlier state.
+    enum class WindowPlace { Shown, Minimised, InTray };
+    WindowPlace windowPlace() const { return m_place; }
+    // How long after the program asked for a window state a contrary report from the window
+    // manager counts as the echo of an earlier state, unless a report confirmed the state
+    // asked for sooner. Window managers answer in milliseconds, a busy machine's in some
+    // hundreds.
+    static constexpr int kEchoMs = 1000;
+
 signals:
     // The main window has closed for good: the program ends.
     void closed();
@@ -122,6 +134,7 @@ public slots:
     void MenuItem3Click(QObject* Sender);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -141,7 +154,9 @@ private:
     static int ItemIndex(const QComboBox* combo);
     bool trayUsable() const;
     void deleteTrayIcon();
-    void setWindowStateTo(Qt::WindowStates state);
+    void askWindowState(Qt::WindowStates state);
+    bool isEcho() const;
+    void setPlace(WindowPlace place);
 
     Services m_services;
     ClockState S;
@@ -150,4 +165,9 @@ private:
     QMenu* PopupMenu1 = nullptr;
     QWidget* m_thanks = nullptr;
     bool m_centred = false;
+    WindowPlace m_place = WindowPlace::Shown;
+    // The window state the program last asked for, when, and whether a report confirmed it.
+    Qt::WindowStates m_asked = Qt::WindowNoState;
+    QElapsedTimer m_askedAt;
+    bool m_confirmed = true;
 };

@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QtTest>
+#include <QtTest/qtestspontaneevent.h>
 
 namespace {
 void bringTo(FormFixture& f, const QString& state)
@@ -40,10 +41,58 @@ void perform(FormFixture& f, const QString& event)
         w.MenuItem4->trigger();
     else if (event == "session end")
         w.EndSession();
+    else if (event.startsWith("report ")) {
+        // The window manager reports a state, as the platform delivers it: the window's state
+        // is recorded, then the window hears of the change, spontaneously.
+        const Qt::WindowStates old = w.windowState();
+        const Qt::WindowStates now = event == "report minimised" ? Qt::WindowMinimized
+                                   : event == "report maximised" ? Qt::WindowMaximized
+                                                                 : Qt::WindowNoState;
+        w.overrideWindowState(now);
+        QWindowStateChangeEvent change(old);
+        QSpontaneKeyEvent::setSpontaneous(&change);
+        qApp->notify(&w, &change);
+    } else if (event == "confirmed") {
+        // The window manager reports the state the program asked for: the native window hears
+        // of it, the window's own state already is that one.
+        QWindowStateChangeEvent change(Qt::WindowMinimized);
+        QSpontaneKeyEvent::setSpontaneous(&change);
+        qApp->notify(w.windowHandle(), &change);
+    } else if (event == "a while later")
+        QTest::qWait(TForm1::kEchoMs + 200);
     else
         QFAIL(qPrintable("unknown event " + event));
 }
 } // namespace
+
+// The window is where `to` says, and the tray menu's window entries agree.
+void verifyPlace(TForm1& w, const QString& to)
+{
+    QVERIFY(w.trayIcon() != nullptr);
+    const bool minimised = w.windowState() & Qt::WindowMinimized;
+    if (to == "shown") {
+        QVERIFY(!w.isHidden());
+        QCOMPARE(w.windowState() & ~Qt::WindowActive, Qt::WindowNoState);
+        QCOMPARE(w.windowPlace(), TForm1::WindowPlace::Shown);
+        QVERIFY(!w.MenuItem2->isEnabled());
+        QVERIFY(w.MenuItem3->isEnabled());
+    } else if (to == "minimised") {
+        QVERIFY(!w.isHidden());
+        QVERIFY(minimised);
+        QCOMPARE(w.windowPlace(), TForm1::WindowPlace::Minimised);
+        QVERIFY(w.MenuItem2->isEnabled());
+        QVERIFY(w.MenuItem3->isEnabled());
+    } else if (to == "tray") {
+        QVERIFY(w.isHidden());
+        QVERIFY(minimised);
+        QCOMPARE(w.windowPlace(), TForm1::WindowPlace::InTray);
+        QVERIFY(w.MenuItem2->isEnabled());
+        QVERIFY(!w.MenuItem3->isEnabled());
+    } else {
+        QFAIL(qPrintable("unknown place " + to));
+    }
+    QVERIFY(w.trayIcon()->isVisible()); // the way back stays on offer
+}
 
 class WindowTest : public QObject
 {
@@ -103,31 +152,61 @@ private slots:
             w.N4->trigger();
         perform(f, event);
 
-        const bool minimised = w.windowState() & Qt::WindowMinimized;
         if (to == "ended") {
             QCOMPARE(closed.count(), 1);
             QVERIFY(w.trayIcon() == nullptr); // deleted, and only once
             return;
         }
         QCOMPARE(closed.count(), 0);
-        QVERIFY(w.trayIcon() != nullptr);
-        if (to == "shown") {
-            QVERIFY(!w.isHidden());
-            QCOMPARE(w.windowState() & ~Qt::WindowActive, Qt::WindowNoState);
-            QVERIFY(!w.MenuItem2->isEnabled());
-            QVERIFY(w.MenuItem3->isEnabled());
-        } else if (to == "minimised") {
-            QVERIFY(!w.isHidden());
-            QVERIFY(minimised);
-            QVERIFY(w.MenuItem2->isEnabled());
-            QVERIFY(w.MenuItem3->isEnabled());
-        } else if (to == "tray") {
-            QVERIFY(w.isHidden());
-            QVERIFY(minimised);
-            QVERIFY(w.MenuItem2->isEnabled());
-            QVERIFY(!w.MenuItem3->isEnabled());
-        }
-        QVERIFY(w.trayIcon()->isVisible()); // the way back stays on offer
+        verifyPlace(w, to);
+    }
+
+    // What the window manager reports: a minimise or restore the user made moves the window;
+    // a report for a window in the tray, or one contrary to a state the program has just asked
+    // for and not yet seen confirmed, is an echo and moves nothing.
+    void windowManagerReports_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<bool>("trayOption");
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<QString>("to");
+        const auto steps = [](const char* list) { return QString(list).split(", "); };
+        QTest::newRow("late minimised after Показать")
+            << "tray" << true << steps("Показать, report minimised") << "shown";
+        QTest::newRow("late minimised after a double click")
+            << "tray" << true << steps("double click, report minimised") << "shown";
+        QTest::newRow("restored, then late minimised, after Показать")
+            << "tray" << true << steps("Показать, report normal, report minimised") << "shown";
+        QTest::newRow("user minimise once Показать is confirmed")
+            << "tray" << true << steps("Показать, confirmed, report minimised") << "tray";
+        QTest::newRow("user minimise a while after Показать")
+            << "tray" << true << steps("Показать, a while later, report minimised") << "tray";
+        QTest::newRow("user minimise of a shown window") << "shown" << true << steps("report minimised") << "tray";
+        QTest::newRow("restored report in the tray")
+            << "tray" << true << steps("report normal, report normal") << "tray";
+        QTest::newRow("maximised report in the tray") << "tray" << true << steps("report maximised") << "tray";
+        QTest::newRow("user minimise onto the task bar")
+            << "shown" << false << steps("report minimised") << "minimised";
+        QTest::newRow("user restore from the task bar")
+            << "minimised" << false << steps("report normal") << "shown";
+        QTest::newRow("late restored after Свернуть onto the task bar")
+            << "shown" << false << steps("Свернуть, report normal") << "minimised";
+        QTest::newRow("window manager maximises") << "shown" << true << steps("report maximised") << "shown";
+    }
+    void windowManagerReports()
+    {
+        QFETCH(QString, from);
+        QFETCH(bool, trayOption);
+        QFETCH(QStringList, events);
+        QFETCH(QString, to);
+        FormFixture f;
+        TForm1& w = *f.form;
+        bringTo(f, from);
+        if (w.N4->isChecked() != trayOption)
+            w.N4->trigger();
+        for (const QString& event : events)
+            perform(f, event);
+        verifyPlace(w, to);
     }
 
     // Some window managers report the withdrawn window as restored; it is still in the tray.
