@@ -552,6 +552,7 @@ void TForm1::closeEvent(QCloseEvent* event)
     bool action = true;
     FormClose(this, action);
     event->accept();
+    m_ended = true;
     emit closed();
 }
 
@@ -612,10 +613,13 @@ void TForm1::MenuItem4Click(QObject*)
 
 void TForm1::EndSession()
 {
+    if (m_ended)
+        return;
     // The session is ending: agree, whatever the tray option says.
     S.ExitRequested = true;
     if (!close()) {
         deleteTrayIcon();
+        m_ended = true;
         emit closed();
     }
 }

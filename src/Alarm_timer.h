@@ -79,7 +79,8 @@ public:
     // stands for the double click that shows the window.
     static bool trayGestureShows(int reason, bool singleActivation);
 
-    // Ends the program at once, as the operating system asks when the session ends.
+    // Ends the program at once, as the operating system asks when the session ends; once
+    // the window has closed for good, it does nothing.
     void EndSession();
 
     // Where the main window is, as the program keeps it. The tray menu's window entries
@@ -165,6 +166,7 @@ private:
     QMenu* PopupMenu1 = nullptr;
     QWidget* m_thanks = nullptr;
     bool m_centred = false;
+    bool m_ended = false;
     WindowPlace m_place = WindowPlace::Shown;
     // The window state the program last asked for, when, and whether a report confirmed it.
     Qt::WindowStates m_asked = Qt::WindowNoState;

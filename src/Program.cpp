@@ -5,7 +5,6 @@
 #include "platform/Application.h"
 #include "platform/Desktop.h"
 
-#include <QSessionManager>
 
 int Program::run(Application& app) const
 {
@@ -22,12 +21,15 @@ int Program::run(Application& app) const
         Form1->setThanksWindow(Form2.get());
         TForm1* form = Form1.get();
         QObject::connect(form, &TForm1::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
-        QObject::connect(&app, &QGuiApplication::commitDataRequest, form,
-                         [form](QSessionManager&) { form->EndSession(); });
+        // The session manager asks before a log-off, which another program may still cancel,
+        // and at every checkpoint: the program agrees (it has nothing to save) and runs on. The
+        // session's real end comes as the platform's quit.
+        Application::onPlatformQuit([form] { form->EndSession(); });
         Desktop::onTerminationRequest(form, [form] { form->EndSession(); });
         form->show();
     });
     if (started)
         app.exec();
+    Application::onPlatformQuit({});
     return 0;
 }

@@ -6,6 +6,7 @@
 
 QString Application::s_title;
 Dialogs* Application::s_dialogs = nullptr;
+std::function<void()> Application::s_onQuit;
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
 
@@ -45,4 +46,11 @@ bool Application::notify(QObject* receiver, QEvent* event)
         ShowException(QString());
     }
     return false;
+}
+
+bool Application::event(QEvent* event)
+{
+    if (event->type() == QEvent::Quit && s_onQuit)
+        s_onQuit();
+    return QApplication::event(event);
 }

@@ -30,7 +30,15 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override;
 
+    // Runs when the platform ends the program: the session manager's last word when the
+    // session really ends, or the system's at log-off. The loop ends after it.
+    static void onPlatformQuit(std::function<void()> handler) { s_onQuit = std::move(handler); }
+
+protected:
+    bool event(QEvent* event) override;
+
 private:
+    static std::function<void()> s_onQuit;
     static QString s_title;
     static Dialogs* s_dialogs;
 };

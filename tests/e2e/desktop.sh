@@ -1,6 +1,8 @@
 # Shared by the end-to-end scripts: a private X server with a window manager,
 # and optionally a tray host, torn down on exit.
 set -euo pipefail
+# Neither the program nor the helpers join the caller's desktop session.
+unset SESSION_MANAGER
 
 pids=()
 cleanup() {
@@ -11,7 +13,7 @@ trap cleanup EXIT
 
 fail() {
     echo "FAIL: $*" >&2
-    [ -n "${E2E_SHOTS:-}" ] && [ -n "${DISPLAY:-}" ] && { import -window root "$E2E_SHOTS/fail-$$.png" 2>/dev/null || true; }
+    [ -n "${E2E_SHOTS:-}" ] && [ -n "${DISPLAY:-}" ] && { "$X11PROBE" shot 0 "$E2E_SHOTS/fail-$$.png" 2>/dev/null || true; }
     exit 1
 }
 
@@ -86,10 +88,30 @@ tray_host() {
 }
 
 X11PROBE=${X11PROBE:-$(dirname "$APP_BIN")/tests/x11probe}
+TEST_SM=${TEST_SM:-$(dirname "$APP_BIN")/tests/test_session_manager}
+
+# A session manager of the test's own (X session management protocol); the program started
+# next joins it. Commands go to it with sm_do, and sm_says checks what it answers.
+start_session_manager() {
+    coproc SM { exec "$TEST_SM" 2>/dev/null; }
+    pids+=("$SM_PID")
+    sm_in=${SM[1]} sm_out=${SM[0]}
+    local line
+    read -r -t "$T" line <&"$sm_out" || fail "the session manager did not start"
+    [[ $line == SESSION_MANAGER=* ]] || fail "session manager: $line"
+    APP_SESSION_MANAGER=${line#SESSION_MANAGER=}
+}
+sm_do() { echo "$1" >&"$sm_in"; }
+sm_says() {  # sm_says LINE: the session manager's next line is LINE
+    local got
+    read -r -t "$T" got <&"$sm_out" || fail "the session manager said nothing; expected: $1"
+    [ "$got" = "$1" ] || fail "the session manager said: $got; expected: $1"
+}
 
 # Starts the program; sets APP (pid) and WIN (main window).
 start_app() {
-    "$APP_BIN" >"$LOG" 2>&1 & APP=$!
+    # Only the program joins the test's own session manager, if there is one.
+    SESSION_MANAGER=${APP_SESSION_MANAGER:-} "$APP_BIN" >"$LOG" 2>&1 & APP=$!
     pids+=("$APP")
     wait_for "$T" shown || fail "no main window"
     WIN=$(xdotool search --onlyvisible --name '^БудильникТаймер$' | head -1)
@@ -150,7 +172,7 @@ open_menu() {
         wait_for 8 new_window "$before" && break
     done
     new_window "$before" || fail "the tray menu did not open"
-    [ -n "${E2E_SHOTS:-}" ] && import -window root "$E2E_SHOTS/menu-$$.png" 2>/dev/null || true
+    [ -n "${E2E_SHOTS:-}" ] && "$X11PROBE" shot 0 "$E2E_SHOTS/menu-$$.png" 2>/dev/null || true
     return 0
 }
 
@@ -181,6 +203,15 @@ menu_entries() {
     done
     close_menu
     echo "$rows"
+}
+
+# expect_place PLACE MENU STEP: the window reaches PLACE, stays there while the tray menu is
+# read, and the menu reads MENU.
+expect_place() {
+    wait_for "$T" at "$1" || fail "$3: the window is $(place), not $1"
+    local rows; rows=$(menu_entries)
+    [ "$rows" = "$2" ] || fail "$3: the window is $1 but the tray menu reads $rows, not $2"
+    at "$1" || fail "$3: the window went from $1 to $(place) while the menu was read"
 }
 
 # tray_choose "KEYS" CHECK...: opens the tray menu, presses the keys and waits until the

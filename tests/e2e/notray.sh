@@ -21,4 +21,17 @@ kill -TERM "$APP"
 wait_app_exit
 [ "$RC" = 0 ] || fail "SIGTERM exit code $RC"
 echo "ok - SIGTERM ends the program with exit code 0"
+
+# The session's end, with the window minimised on the task bar (close refuses): it ends.
+start_session_manager
+start_app
+sm_says registered
+xdotool windowactivate --sync "$WIN" key --clearmodifiers alt+F4
+wait_for "$T" iconic || fail "close did not minimise the window onto the task bar (state: $(wm_state))"
+sm_do shutdown
+sm_says "save-done 1"
+wait_app_exit
+[ "$RC" = 0 ] || fail "the session's end: exit code $RC"
+sm_says closed
+echo "ok - the session's end ends the program minimised on the task bar with exit code 0"
 echo "1 passed, 0 failed"

@@ -12,36 +12,28 @@ start_desktop tray
 start_app
 wait_for "$T" tray_icon || fail "no tray icon in the tray host"
 
-# expect PLACE MENU STEP: the window reaches PLACE, stays there while the menu is read, and
-# the menu reads MENU.
-expect() {
-    wait_for "$T" at "$1" || fail "$3: the window is $(place), not $1"
-    local rows; rows=$(menu_entries)
-    [ "$rows" = "$2" ] || fail "$3: the window is $1 but the tray menu reads $rows, not $2"
-    at "$1" || fail "$3: the window went from $1 to $(place) while the menu was read"
-}
 in_front() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$WIN" ]; }
 
-expect shown "$MENU_SHOWN" "start"
+expect_place shown "$MENU_SHOWN" "start"
 for round in $(seq 1 "$ROUNDS"); do
     # Closed as the title bar's close button does: the window manager asks the window.
     xdotool windowactivate --sync "$WIN" key --clearmodifiers alt+F4
-    expect tray "$MENU_TRAY" "round $round, closed"
+    expect_place tray "$MENU_TRAY" "round $round, closed"
 
     # "Показать" is the first enabled entry while the window is in the tray.
     tray_choose "Down Return" at shown
-    expect shown "$MENU_SHOWN" "round $round, Показать"
+    expect_place shown "$MENU_SHOWN" "round $round, Показать"
     wait_for "$T" in_front || fail "round $round: Показать left the window behind"
 
     xdotool windowminimize "$WIN"
-    expect tray "$MENU_TRAY" "round $round, minimised"
+    expect_place tray "$MENU_TRAY" "round $round, minimised"
 
     # A double click on the icon; repeated when Qt swallowed the first after a menu.
     for click in 1 2 3; do
         xdotool mousemove --window "$(tray_icon)" 11 14 click --repeat 2 --delay 80 1
         wait_for 8 at shown && break
     done
-    expect shown "$MENU_SHOWN" "round $round, double click"
+    expect_place shown "$MENU_SHOWN" "round $round, double click"
     echo "ok - round $round"
 done
 

@@ -4,6 +4,8 @@
 //                              with text, top to bottom, 1 for an entry drawn enabled (dark
 //                              text), 0 for one drawn disabled (grey text); separators print
 //                              nothing
+//   x11probe shot WINDOW FILE  saves a picture of the window (the root window's id for the
+//                              whole screen)
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -80,6 +82,10 @@ int main(int argc, char** argv)
         return trayOwner();
     if (argc == 3 && std::strcmp(argv[1], "menu-rows") == 0)
         return menuRows(argv[2]);
-    std::fprintf(stderr, "usage: x11probe tray-owner | menu-rows WINDOW\n");
+    if (argc == 4 && std::strcmp(argv[1], "shot") == 0) {
+        const WId id = QString::fromLatin1(argv[2]).toULongLong(nullptr, 0);
+        return QGuiApplication::primaryScreen()->grabWindow(id).save(QString::fromLocal8Bit(argv[3])) ? 0 : 3;
+    }
+    std::fprintf(stderr, "usage: x11probe tray-owner | menu-rows WINDOW | shot WINDOW FILE\n");
     return 2;
 }

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The session manager's questions, over the X session management protocol: a checkpoint and
+# a shutdown that another program cancels leave the program running, its timer armed and its
+# window where it was; a shutdown that goes through ends it with exit code 0. SIGHUP and
+# SIGINT end it at once with exit code 0 too.
+APP_BIN=$1
+LOG=$(mktemp)
+source "$(dirname "$0")/desktop.sh"
+TIMER_SECONDS=25
+
+start_desktop tray
+start_session_manager
+box() { xdotool search --onlyvisible --name '^Будильник таймер$' | grep -q .; }
+
+start_app
+sm_says registered
+wait_for "$T" tray_icon || fail "no tray icon in the tray host"
+
+# The timer, armed for a while with its message: the timer tab, the seconds field, the message
+# option, Start.
+xdotool windowactivate --sync "$WIN"
+xdotool mousemove --window "$WIN" 100 60 click 1 sleep 0.3 \
+        mousemove --window "$WIN" 160 115 click 1 key ctrl+a type "$TIMER_SECONDS"
+xdotool mousemove --window "$WIN" 30 179 click 1 mousemove --window "$WIN" 215 145 click 1
+armed=$SECONDS
+# "Остановить таймер" is on from now on.
+MENU_SHOWN=1${MENU_SHOWN:1} MENU_TRAY=1${MENU_TRAY:1}
+
+sm_do checkpoint
+sm_says "save-done 1"
+expect_place shown "$MENU_SHOWN" "after a checkpoint"
+echo "ok - a checkpoint is agreed to; the window stays on screen"
+
+xdotool windowactivate --sync "$WIN" key --clearmodifiers alt+F4
+wait_for "$T" at tray || fail "close did not hide in the tray"
+sm_do shutdown-cancel
+sm_says "save-done 1"
+expect_place tray "$MENU_TRAY" "after a cancelled shutdown"
+kill -0 "$APP" || fail "a cancelled shutdown ended the program"
+echo "ok - a shutdown is agreed to; cancelled, the program runs on in the tray"
+
+# The timer armed before both questions completes: its message box comes.
+! box || fail "the message came before the timer's $TIMER_SECONDS s were up"
+wait_for $((TIMER_SECONDS + T)) box || fail "the timer armed before the questions never completed"
+[ $((SECONDS - armed)) -ge $((TIMER_SECONDS - 1)) ] || fail "the timer completed early"
+echo "ok - the timer armed before completes after them"
+for attempt in 1 2 3 4 5; do
+    xdotool windowactivate --sync "$(xdotool search --onlyvisible --name '^Будильник таймер$' | head -1)" \
+            key Return 2>/dev/null || true
+    wait_for 5 eval '! box' && break
+done
+! box || fail "the message box did not close"
+
+sm_do shutdown
+sm_says "save-done 1"
+wait_app_exit
+[ "$RC" = 0 ] || fail "the session's end: exit code $RC"
+sm_says closed
+echo "ok - the session's end ends the program with exit code 0"
+
+for sig in HUP INT; do
+    start_app
+    sm_says registered
+    wait_for "$T" tray_icon || fail "no tray icon in the tray host"
+    kill -"$sig" "$APP"
+    wait_app_exit
+    [ "$RC" = 0 ] || fail "SIG$sig: exit code $RC"
+    sm_says closed
+    echo "ok - SIG$sig ends the program with exit code 0"
+done
+echo "1 passed, 0 failed"
