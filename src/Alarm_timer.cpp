@@ -467,6 +467,7 @@ void TForm1::askWindowState(Qt::WindowStates state)
     m_asked = state;
     m_askedAt.start();
     m_confirmed = false;
+    m_askedAgain = false;
     setWindowState(state);
 }
 
@@ -532,10 +533,14 @@ void TForm1::changeEvent(QEvent* event)
             overrideWindowState(windowState() | Qt::WindowMinimized);
         return;
     }
-    // The echo of an earlier state, reported before the one asked for: asked for again, so
-    // that the window manager ends where the program is.
+    // The echo of an earlier state, reported before the one asked for: asked for again, once,
+    // so that the window manager ends where the program is. Once only: a platform that cannot
+    // tell minimised windows (Wayland) answers every such request with "not minimised".
     if (isEcho()) {
-        setWindowState(m_asked);
+        if (!m_askedAgain) {
+            m_askedAgain = true;
+            setWindowState(m_asked);
+        }
         return;
     }
     FormResize(this); // a minimise or restore the user made

@@ -172,4 +172,5 @@ private:
     Qt::WindowStates m_asked = Qt::WindowNoState;
     QElapsedTimer m_askedAt;
     bool m_confirmed = true;
+    bool m_askedAgain = false;
 };

@@ -1,12 +1,14 @@
 #include "Program.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
+#include "platform/Desktop.h"
 #include "platform/Dialogs.h"
 #include "platform/Fonts.h"
 #include "platform/OsActions.h"
 
 int main(int argc, char** argv)
 {
+    Desktop::choosePlatform();
     Application app(argc, argv);
     Application::setTitle(QStringLiteral("Будильник таймер"));
     installFonts();

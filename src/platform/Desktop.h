@@ -7,6 +7,11 @@ class QObject;
 // Desktop facilities that differ between platforms.
 namespace Desktop {
 
+// Chooses the window system before the application object is made. On a Wayland desktop with
+// XWayland the program runs as an X client: only there can a window keep itself on top and
+// learn that the user minimised it. QT_QPA_PLATFORM, when set, decides instead.
+void choosePlatform();
+
 // True where the tray host reports a single activation and never a double click.
 bool trayActivatesOnce();
 

@@ -19,6 +19,13 @@ void onSignal(int)
 }
 } // namespace
 
+void Desktop::choosePlatform()
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && qEnvironmentVariableIsSet("DISPLAY") &&
+        qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
 bool Desktop::trayActivatesOnce()
 {
     // Qt uses a StatusNotifierItem whenever a watcher is on the session bus.

@@ -1,5 +1,7 @@
 #include "Desktop.h"
 
+void Desktop::choosePlatform() {}
+
 bool Desktop::trayActivatesOnce()
 {
     // The notification area sends a double click.

@@ -13,7 +13,7 @@ trap cleanup EXIT
 
 fail() {
     echo "FAIL: $*" >&2
-    [ -n "${E2E_SHOTS:-}" ] && [ -n "${DISPLAY:-}" ] && { "$X11PROBE" shot 0 "$E2E_SHOTS/fail-$$.png" 2>/dev/null || true; }
+    [ -n "${E2E_SHOTS:-}" ] && [ -n "${DISPLAY:-}" ] && { x11probe shot 0 "$E2E_SHOTS/fail-$$.png" 2>/dev/null || true; }
     exit 1
 }
 
@@ -81,13 +81,65 @@ start_desktop() {
     tray_host || fail "no tray host on $DISPLAY: $(cat "$trayer_log")"
 }
 
+# A Wayland desktop: weston on its headless back end, with XWayland for X clients, and a
+# session bus. Sets WAYLAND_DISPLAY and DISPLAY (XWayland's).
+start_weston() {
+    start_bus
+    XDG_RUNTIME_DIR=$(mktemp -d)
+    chmod 700 "$XDG_RUNTIME_DIR"
+    export XDG_RUNTIME_DIR
+    local log=$XDG_RUNTIME_DIR/weston.log
+    weston --backend=headless-backend.so --socket=wayland-e2e --xwayland --idle-time=0 \
+           --log="$log" >/dev/null 2>&1 & pids+=($!)
+    wait_for "$T" grep -q "listening on display :" "$log" || fail "weston did not start: $(cat "$log")"
+    # As a Wayland session announces itself to its programs.
+    export WAYLAND_DISPLAY=wayland-e2e XDG_SESSION_TYPE=wayland
+    DISPLAY=$(grep -o "listening on display :[0-9]*" "$log" | head -1 | awk '{print $4}')
+    export DISPLAY
+}
+
+# A StatusNotifierItem host of the test's own on the session bus (tests/e2e/sni_host.cpp);
+# sni CMD sends it a command and sets REPLY to its answer.
+start_sni_host() {
+    coproc SNI { exec "$SNI_HOST" 2>/dev/null; }
+    pids+=("$SNI_PID")
+    local line
+    read -r -t "$T" line <&"${SNI[0]}" || fail "the notifier host did not start"
+    [ "$line" = ready ] || fail "notifier host: $line"
+}
+sni_item() {  # waits for the program's item to register
+    local line
+    read -r -t "$T" line <&"${SNI[0]}" || fail "no item registered with the notifier host"
+    [[ $line == item* ]] || fail "notifier host: $line"
+}
+sni() {
+    echo "$1" >&"${SNI[1]}"
+    read -r -t "$T" REPLY <&"${SNI[0]}" || fail "the notifier host did not answer $1"
+    if [[ $REPLY == menu* ]]; then
+        local labels
+        read -r -t "$T" labels <&"${SNI[0]}" || fail "the notifier host did not list the entries"
+        [ "$labels" = "labels Остановить таймер|Остановить будильник|Показать|Свернуть|О программе|Выход" ] ||
+            fail "tray menu entries: $labels"
+    fi
+    [[ $REPLY != error* ]] || fail "notifier host, $1: $REPLY"
+}
+# expect_sni PLACE MENU STEP: the X window reaches PLACE and the item's menu reads MENU.
+expect_sni() {
+    wait_for "$T" at "$1" || fail "$3: the window is $(place), not $1"
+    sni menu
+    [ "${REPLY#menu }" = "$2" ] || fail "$3: the window is $1 but the tray menu reads ${REPLY#menu }, not $2"
+    at "$1" || fail "$3: the window went from $1 to $(place) while the menu was read"
+}
+
 # Whether a notification area owns the screen's tray selection.
 tray_host() {
     local owner
-    owner=$("$X11PROBE" tray-owner 2>/dev/null) && [ -n "$owner" ] && [ "$owner" != 0x0 ]
+    owner=$(x11probe tray-owner 2>/dev/null) && [ -n "$owner" ] && [ "$owner" != 0x0 ]
 }
 
 X11PROBE=${X11PROBE:-$(dirname "$APP_BIN")/tests/x11probe}
+SNI_HOST=${SNI_HOST:-$(dirname "$APP_BIN")/tests/sni_host}
+x11probe() { QT_QPA_PLATFORM=xcb "$X11PROBE" "$@"; }
 TEST_SM=${TEST_SM:-$(dirname "$APP_BIN")/tests/test_session_manager}
 
 # A session manager of the test's own (X session management protocol); the program started
@@ -172,7 +224,7 @@ open_menu() {
         wait_for 8 new_window "$before" && break
     done
     new_window "$before" || fail "the tray menu did not open"
-    [ -n "${E2E_SHOTS:-}" ] && "$X11PROBE" shot 0 "$E2E_SHOTS/menu-$$.png" 2>/dev/null || true
+    [ -n "${E2E_SHOTS:-}" ] && x11probe shot 0 "$E2E_SHOTS/menu-$$.png" 2>/dev/null || true
     return 0
 }
 
@@ -196,7 +248,7 @@ menu_entries() {
     open_menu
     xdotool mousemove 1 1
     for n in $(seq 1 50); do
-        rows=$("$X11PROBE" menu-rows "$MENU" 2>/dev/null || true)
+        rows=$(x11probe menu-rows "$MENU" 2>/dev/null || true)
         [ ${#rows} = 6 ] && [ "$rows" = "$last" ] && break
         last=$rows
         sleep 0.1

@@ -4,6 +4,8 @@
 //                              with text, top to bottom, 1 for an entry drawn enabled (dark
 //                              text), 0 for one drawn disabled (grey text); separators print
 //                              nothing
+//   x11probe close WINDOW      asks the window to close, as a title bar's close button does
+//                              (WM_DELETE_WINDOW)
 //   x11probe shot WINDOW FILE  saves a picture of the window (the root window's id for the
 //                              whole screen)
 #include <QGuiApplication>
@@ -14,6 +16,7 @@
 #include <X11/Xlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -27,6 +30,24 @@ int trayOwner()
     const QByteArray name = "_NET_SYSTEM_TRAY_S" + QByteArray::number(DefaultScreen(display));
     const Window owner = XGetSelectionOwner(display, XInternAtom(display, name.constData(), False));
     std::printf("0x%lx\n", owner);
+    return 0;
+}
+
+int closeWindow(const char* window)
+{
+    const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    Display* display = x11 ? x11->display() : nullptr;
+    if (!display)
+        return 3;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = std::strtoul(window, nullptr, 0);
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
+    XSync(display, False);
     return 0;
 }
 
@@ -82,10 +103,12 @@ int main(int argc, char** argv)
         return trayOwner();
     if (argc == 3 && std::strcmp(argv[1], "menu-rows") == 0)
         return menuRows(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "close") == 0)
+        return closeWindow(argv[2]);
     if (argc == 4 && std::strcmp(argv[1], "shot") == 0) {
         const WId id = QString::fromLatin1(argv[2]).toULongLong(nullptr, 0);
         return QGuiApplication::primaryScreen()->grabWindow(id).save(QString::fromLocal8Bit(argv[3])) ? 0 : 3;
     }
-    std::fprintf(stderr, "usage: x11probe tray-owner | menu-rows WINDOW | shot WINDOW FILE\n");
+    std::fprintf(stderr, "usage: x11probe tray-owner | menu-rows WINDOW | close WINDOW | shot WINDOW FILE\n");
     return 2;
 }

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# A Wayland desktop: weston (headless) with XWayland, and a StatusNotifierItem host of the
+# test's own. The program runs through XWayland, as it chooses there; then natively (told by
+# QT_QPA_PLATFORM=wayland), where the window's place follows only the program's own commands.
+# Each way: rounds of hiding and bringing back, with the tray menu read over D-Bus after each
+# step, "О программе", and "Выход" with exit code 0.
+APP_BIN=$1
+LOG=$(mktemp)
+source "$(dirname "$0")/desktop.sh"
+ROUNDS=${E2E_ROUNDS:-8}
+unset QT_QPA_PLATFORM   # the program chooses, as on a user's desktop
+
+start_weston
+start_sni_host
+
+# ---- Through XWayland ----
+start_app
+sni_item
+expect_sni shown "$MENU_SHOWN" "XWayland, start"
+for round in $(seq 1 "$ROUNDS"); do
+    x11probe close "$WIN"   # as the title bar's close button does
+    expect_sni tray "$MENU_TRAY" "XWayland round $round, closed"
+    sni activate
+    expect_sni shown "$MENU_SHOWN" "XWayland round $round, activated"
+    # A minimise asked of the compositor: weston's X window manager may or may not do it; the
+    # menu agrees with where the window is either way, and activation brings it back.
+    xdotool windowminimize "$WIN"
+    sleep 0.5   # nothing to wait for when the compositor does nothing
+    case $(place) in
+        shown) expect_sni shown "$MENU_SHOWN" "XWayland round $round, minimise not done" ;;
+        tray) expect_sni tray "$MENU_TRAY" "XWayland round $round, minimised"
+              sni activate
+              expect_sni shown "$MENU_SHOWN" "XWayland round $round, activated after minimise" ;;
+        *) fail "XWayland round $round: minimised to $(place)" ;;
+    esac
+    echo "ok - XWayland round $round"
+done
+thanks() { xdotool search --onlyvisible --name '^"Сказать спасибо"$' | grep -q .; }
+sni "click О программе"
+wait_for "$T" thanks || fail "XWayland: О программе showed no thanks window"
+echo "ok - XWayland: О программе"
+sni "click Выход"
+wait_app_exit
+[ "$RC" = 0 ] || fail "XWayland: Выход exit code $RC"
+echo "ok - XWayland: Выход ends with exit code 0"
+
+# ---- Natively on Wayland ----
+# Where the main window is, read off the program's own protocol log: its toplevel exists
+# (shown) or was destroyed (hidden).
+wl_place() {
+    awk '/-> xdg_toplevel@[0-9]+\.set_title\("БудильникТаймер"\)/ { match($0, /xdg_toplevel@[0-9]+/); cur = substr($0, RSTART, RLENGTH); p = "shown" }
+         cur != "" && index($0, "-> " cur ".destroy()") { p = "hidden" }
+         END { print p }' "$LOG"
+}
+wl_at() { [ "$(wl_place)" = "$1" ]; }
+toplevels() { grep -ac -- '-> xdg_toplevel@[0-9]*\.set_title("БудильникТаймер")' "$LOG"; }
+expect_wl() {
+    wait_for "$T" wl_at "$1" || fail "$3: the window is $(wl_place), not $1"
+    sni menu
+    [ "${REPLY#menu }" = "$2" ] || fail "$3: the window is $1 but the tray menu reads ${REPLY#menu }, not $2"
+}
+QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=client "$APP_BIN" >"$LOG" 2>&1 & APP=$!
+pids+=("$APP")
+sni_item
+expect_wl shown "$MENU_SHOWN" "Wayland, start"
+for round in $(seq 1 "$ROUNDS"); do
+    sni "click Свернуть"
+    expect_wl hidden "$MENU_TRAY" "Wayland round $round, Свернуть"
+    sni activate
+    expect_wl shown "$MENU_SHOWN" "Wayland round $round, activated"
+    [ "$(toplevels)" = $((round + 1)) ] || fail "Wayland round $round: $(toplevels) main windows made"
+    echo "ok - Wayland round $round"
+done
+sni "click О программе"
+wait_for "$T" grep -aqF 'set_title(""Сказать спасибо"")' "$LOG" ||
+    fail "Wayland: О программе showed no thanks window"
+echo "ok - Wayland: О программе"
+sni "click Выход"
+wait_app_exit
+[ "$RC" = 0 ] || fail "Wayland: Выход exit code $RC"
+echo "ok - Wayland: Выход ends with exit code 0"
+echo "1 passed, 0 failed"
