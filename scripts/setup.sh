@@ -3,13 +3,14 @@
 set -euo pipefail
 # Build: compiler, CMake, Ninja, Qt (libgl-dev for Qt's GL headers).
 # Tests: a private X server (xvfb, xauth), window managers and tray hosts (openbox, trayer;
-#   icewm with its own tray; xfwm4), libSM for a test session manager (libsm-dev),
+#   icewm with its own tray; xfwm4), libSM for a test session manager (libsm-dev), a Wayland
+#   compositor with XWayland and Qt's Wayland platform (weston, xwayland, qt6-wayland),
 #   xdotool and x11-utils to drive and inspect windows, a private D-Bus (dbus, dbus-bin),
 #   procps for ps, the window fonts (fonts-wine for Tahoma, fonts-dejavu-core as fallback),
 #   MinGW-w64 and pkg-config to cross-compile the Windows files and Wine to run them,
 #   desktop-file-utils and appstream to validate the desktop entry and metainfo.
 pkgs=(g++ cmake ninja-build qt6-base-dev libgl-dev
-      xvfb xauth xdotool trayer openbox icewm xfwm4 libsm-dev x11-utils dbus dbus-bin procps
+      xvfb xauth xdotool trayer openbox icewm xfwm4 libsm-dev weston xwayland qt6-wayland x11-utils dbus dbus-bin procps
       fonts-wine fonts-dejavu-core
       g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 pkg-config wine wine64
       desktop-file-utils appstream)
