@@ -506,10 +506,16 @@ void TForm1::showEvent(QShowEvent* event)
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::WindowStateChange && event->spontaneous() &&
-        watched == windowHandle()) {
+    // A state asked for is confirmed by the window manager's report of it or, for a window
+    // brought back, by its being on screen: a window manager that never reported it minimised
+    // has no change to report.
+    if (watched == windowHandle() && event->spontaneous()) {
         const auto* window = static_cast<QWindow*>(watched);
-        if (bool(window->windowStates() & Qt::WindowMinimized) == bool(m_asked & Qt::WindowMinimized))
+        const bool askedMinimised = m_asked & Qt::WindowMinimized;
+        if (event->type() == QEvent::WindowStateChange &&
+            bool(window->windowStates() & Qt::WindowMinimized) == askedMinimised)
+            m_confirmed = true;
+        if (event->type() == QEvent::Expose && !askedMinimised && window->isExposed())
             m_confirmed = true;
     }
     return QMainWindow::eventFilter(watched, event);

@@ -6,6 +6,16 @@
 #include <QtTest/qtestspontaneevent.h>
 
 namespace {
+// Stands for a window manager with no change to report: the platform's state reports for the
+// window never reach it.
+struct NoStateReports : QObject {
+    using QObject::QObject;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        return event->type() == QEvent::WindowStateChange && event->spontaneous();
+    }
+};
+
 void bringTo(FormFixture& f, const QString& state)
 {
     TForm1& w = *f.form;
@@ -16,6 +26,9 @@ void bringTo(FormFixture& f, const QString& state)
     } else if (state == "tray") {
         w.setWindowState(Qt::WindowMinimized);
     }
+    // The platform's reports of these changes arrive, as they do on a desktop before the
+    // user's next step.
+    QCoreApplication::processEvents();
 }
 
 void perform(FormFixture& f, const QString& event)
@@ -58,6 +71,11 @@ void perform(FormFixture& f, const QString& event)
         QWindowStateChangeEvent change(Qt::WindowMinimized);
         QSpontaneKeyEvent::setSpontaneous(&change);
         qApp->notify(w.windowHandle(), &change);
+    } else if (event == "no state reports") {
+        w.windowHandle()->installEventFilter(new NoStateReports(w.windowHandle()));
+    } else if (event == "on screen") {
+        // The platform tells the window it is exposed: shown by the window manager.
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
     } else if (event == "a while later")
         QTest::qWait(TForm1::kEchoMs + 200);
     else
@@ -179,6 +197,8 @@ private slots:
             << "tray" << true << steps("Показать, report normal, report minimised") << "shown";
         QTest::newRow("user minimise once Показать is confirmed")
             << "tray" << true << steps("Показать, confirmed, report minimised") << "tray";
+        QTest::newRow("user minimise once the window is back on screen")
+            << "tray" << true << steps("no state reports, Показать, on screen, report minimised") << "tray";
         QTest::newRow("user minimise a while after Показать")
             << "tray" << true << steps("Показать, a while later, report minimised") << "tray";
         QTest::newRow("user minimise of a shown window") << "shown" << true << steps("report minimised") << "tray";
