@@ -89,9 +89,9 @@ public:
     enum class WindowPlace { Shown, Minimised, InTray };
     WindowPlace windowPlace() const { return m_place; }
     // How long after the program asked for a window state a contrary report from the window
-    // manager counts as the echo of an earlier state, unless a report confirmed the state
-    // asked for sooner. Window managers answer in milliseconds, a busy machine's in some
-    // hundreds.
+    // manager counts as the echo of an earlier state, unless the state asked for was confirmed
+    // sooner (reported, or for a window brought back, the window on screen). Window managers
+    // answer in milliseconds, a busy machine's in some hundreds.
     static constexpr int kEchoMs = 1000;
 
 signals:
@@ -168,7 +168,8 @@ private:
     bool m_centred = false;
     bool m_ended = false;
     WindowPlace m_place = WindowPlace::Shown;
-    // The window state the program last asked for, when, and whether a report confirmed it.
+    // The window state the program last asked for, when, whether it was confirmed, and whether
+    // it was asked for again after an echo.
     Qt::WindowStates m_asked = Qt::WindowNoState;
     QElapsedTimer m_askedAt;
     bool m_confirmed = true;
