@@ -1,14 +1,24 @@
 #!/usr/bin/env bash
 # The program beside a bare Qt window (bench/bare_window.cpp), started alternately on one private
-# desktop (Xvfb, openbox, trayer, a session bus): start to the first mapped window, resident
-# memory 3 s later, CPU a second while idle on screen, and wake-ups a second while in the tray
-# (the bare window: minimised). Prints each median and the program's ratio to the bare window.
+# desktop (Xvfb, openbox, trayer, a session bus, accessibility on): start to the first mapped
+# window, resident memory 3 s later, CPU a second while idle on screen, and wake-ups a second
+# while in the tray (the bare window: minimised). Prints each median and the program's ratio to
+# the bare window. BENCH_A11Y=0 leaves accessibility off.
 # Usage: bench/startup.sh PROGRAM BARE_WINDOW [runs=5] [idle-seconds=10]
 APP_BIN=$1 BARE_BIN=$2 runs=${3:-5} idle=${4:-10}
 LOG=/dev/null
 source "$(dirname "$0")/../tests/e2e/desktop.sh"
 export LC_ALL=C.UTF-8
 start_desktop tray
+if [ "${BENCH_A11Y:-1}" != 0 ]; then
+    # As on a desktop with a screen reader: the accessibility bus on the session bus, and
+    # Qt told to use it even though no screen reader says it is there.
+    /usr/libexec/at-spi-bus-launcher >/dev/null 2>&1 & pids+=($!)
+    a11y_bus() { dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+                 org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus | grep -q 'boolean true'; }
+    wait_for "$T" a11y_bus || fail "no accessibility bus"
+    export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+fi
 
 cpu_ns() { awk '{print $1}' "/proc/$1/schedstat"; }
 # Every time one of its threads was switched out: woke up and went back to sleep, or was preempted.

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages needed to build and test, only those missing.
+# Installs the Debian packages needed to build and test, only those missing, and any packages
+# named as arguments.
 set -euo pipefail
 # Build: compiler, CMake, Ninja, Qt (libgl-dev for Qt's GL headers).
 # Tests: a private X server (xvfb, xauth), window managers and tray hosts (openbox, trayer;
@@ -13,7 +14,7 @@ pkgs=(g++ cmake ninja-build qt6-base-dev libgl-dev
       xvfb xauth xdotool trayer openbox icewm xfwm4 libsm-dev weston xwayland qt6-wayland x11-utils dbus dbus-bin procps
       fonts-wine fonts-dejavu-core
       g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 pkg-config wine wine64
-      desktop-file-utils appstream)
+      desktop-file-utils appstream "$@")
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
