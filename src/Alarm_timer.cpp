@@ -5,6 +5,7 @@
 #include "platform/Dialogs.h"
 #include "platform/OsActions.h"
 #include "platform/TickSource.h"
+#include "widgets/TimeLabel.h"
 
 #include <QCloseEvent>
 #include <QLayout>
@@ -204,7 +205,10 @@ qint64 TForm1::nextOccurrence(qint64 since, int hour, int minute, int second)
 
 void TForm1::setCaption(QLabel* label, const QString& text)
 {
-    label->setText(text);
+    if (auto* line = qobject_cast<TimeLabel*>(label))
+        line->setText(text); // repaints only the seconds that changed
+    else
+        label->setText(text);
     // Measuring the text costs as much as drawing it, so a label is measured again only when
     // a text longer than any it has shown arrives (digits are equally wide in the window font).
     const int fitted = label->property("fittedLength").toInt();

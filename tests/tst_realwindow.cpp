@@ -4,6 +4,7 @@
 #include "platform/Application.h"
 #include "platform/Fonts.h"
 #include "platform/TickSource.h"
+#include "widgets/TimeLabel.h"
 
 #include <QMessageBox>
 #include <QtTest>
@@ -73,6 +74,72 @@ private slots:
         }
         for (int ms : lateness)
             QVERIFY2(ms < 200, qPrintable(QString::number(ms))); // loose: a busy CI machine
+    }
+
+    // A new time repaints only the characters that changed (in every widget under them), and
+    // the screen then shows what a repaint of the whole line shows.
+    void topLineRepaintsOnlyTheChange_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<int>("firstChanged"); // in the time; -1: the whole line is repainted
+        QTest::newRow("a second") << "07:05:08" << "07:05:09" << 7;
+        QTest::newRow("ten seconds") << "07:05:09" << "07:05:10" << 6;
+        QTest::newRow("an hour") << "07:59:59" << "08:00:00" << 1;
+        QTest::newRow("a day") << "23:59:59" << "00:00:00" << 0;
+        QTest::newRow("a wider time") << "23:59:59" << "100:00:00" << -1;
+    }
+    void topLineRepaintsOnlyTheChange()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(int, firstChanged);
+        auto form = showForm();
+        QVERIFY(form);
+        form->tickSource()->stop(); // the test sets the line itself
+        TimeLabel* line = form->Label1;
+        const QString head = "Текщее время:   ";
+        line->setText(head + from);
+        line->repaint();
+
+        struct PaintSpy : QObject {
+            QWidget* window;
+            QRegion painted; // in the window's coordinates
+            bool eventFilter(QObject* o, QEvent* e) override
+            {
+                auto* w = qobject_cast<QWidget*>(o);
+                if (e->type() == QEvent::Paint && w && w->window() == window)
+                    painted += static_cast<QPaintEvent*>(e)->region().translated(w->mapTo(window, QPoint()));
+                return false;
+            }
+        } spy;
+        spy.window = form.get();
+        qApp->installEventFilter(&spy);
+        line->setText(head + to);
+        QTRY_VERIFY(!spy.painted.isEmpty());
+        QTest::qWait(50); // anything else that would be painted with it
+        qApp->removeEventFilter(&spy);
+
+        const QRect lineRect(line->mapTo(form.get(), QPoint()), line->size());
+        const QRect painted = spy.painted.boundingRect();
+        QVERIFY2(lineRect.contains(painted), "nothing outside the line");
+        if (firstChanged < 0) {
+            QCOMPARE(painted, lineRect);
+        } else {
+            // From just before the first changed character to the line's end.
+            const qreal x = QFontMetricsF(line->font()).horizontalAdvance(head + to.left(firstChanged));
+            const int left = painted.left() - lineRect.left();
+            QVERIFY2(left <= x && left >= x - 4, qPrintable(QString("%1 from %2").arg(left).arg(x)));
+            QCOMPARE(painted.right(), lineRect.right());
+        }
+
+        const auto onScreen = [&] {
+            return form->screen()->grabWindow(form->winId(), lineRect.x(), lineRect.y(),
+                                              lineRect.width(), lineRect.height()).toImage();
+        };
+        const QImage afterChange = onScreen();
+        line->repaint();
+        QCOMPARE(afterChange, onScreen());
     }
 
     // Start a three-second timer with the message option, as a person would.

@@ -1,18 +1,70 @@
 #include "TimeLabel.h"
 
+#include <QPaintEvent>
 #include <QPainter>
+
+namespace {
+// The beginning runs to the last blank, the changing end follows it.
+qsizetype splitAt(const QString& text) { return text.lastIndexOf(u' ') + 1; }
+
+// How far a glyph may reach to the left of where its advance begins.
+constexpr int kOverhang = 2;
+} // namespace
+
+bool TimeLabel::drawsItself() const
+{
+    // Plain one-line text, placed as a QLabel places it by default; anything else is QLabel's.
+    return textFormat() != Qt::RichText && !wordWrap() && pixmap().isNull() && indent() <= 0 &&
+           margin() == 0 && alignment() == (Qt::AlignLeft | Qt::AlignVCenter) && frameWidth() == 0;
+}
+
+QRect TimeLabel::tailFrom(const QString& text, qsizetype from) const
+{
+    const qsizetype split = splitAt(text);
+    // Known only for the beginning laid out at the last paint, in the font it was laid out in.
+    if (!drawsItself() || from < split || m_font != font() || m_head.text() != text.left(split))
+        return {};
+    const QRect box = contentsRect();
+    const qreal x = box.left() + m_headWidth +
+                    QFontMetricsF(m_font).horizontalAdvance(text.mid(split, from - split));
+    const int left = qMax(box.left(), int(x) - kOverhang);
+    return QRect(left, 0, width() - left, height());
+}
+
+void TimeLabel::setText(const QString& text)
+{
+    const QString old = this->text();
+    if (text == old)
+        return;
+    // Only a time of the same length can have changed in its end alone.
+    QRect changed;
+    if (text.size() == old.size()) {
+        qsizetype from = 0;
+        while (text[from] == old[from])
+            ++from;
+        changed = tailFrom(old, from);
+    }
+    if (changed.isEmpty() || !updatesEnabled()) {
+        QLabel::setText(text);
+        return;
+    }
+    // QLabel::setText marks the whole line for repainting; with updates held off for the
+    // call it marks nothing, and only the changed end is marked. The attribute is set
+    // directly because setUpdatesEnabled(true) would mark the whole line again.
+    setAttribute(Qt::WA_UpdatesDisabled, true);
+    QLabel::setText(text);
+    setAttribute(Qt::WA_UpdatesDisabled, false);
+    update(changed);
+}
 
 void TimeLabel::paintEvent(QPaintEvent* event)
 {
-    // Plain one-line text, placed as a QLabel places it by default; anything else is QLabel's.
-    const QString text = this->text();
-    if (textFormat() == Qt::RichText || wordWrap() || !pixmap().isNull() || indent() > 0 ||
-        margin() != 0 || alignment() != (Qt::AlignLeft | Qt::AlignVCenter) || frameWidth() != 0) {
+    if (!drawsItself()) {
         QLabel::paintEvent(event);
         return;
     }
-    // The beginning runs to the last blank, the changing end follows it.
-    const qsizetype split = text.lastIndexOf(u' ') + 1;
+    const QString text = this->text();
+    const qsizetype split = splitAt(text);
     const QString head = text.left(split);
     const QString tail = text.mid(split);
     if (m_head.text() != head || m_font != font()) {
@@ -34,6 +86,8 @@ void TimeLabel::paintEvent(QPaintEvent* event)
                                    foregroundRole()));
     const QRect box = contentsRect();
     const QPointF at(box.left(), box.top() + (box.height() - m_lineHeight) / 2);
-    painter.drawStaticText(at, m_head);
+    // A repaint of the changed end alone leaves the beginning's glyphs alone.
+    if (event->rect().left() <= at.x() + m_headWidth)
+        painter.drawStaticText(at, m_head);
     painter.drawStaticText(at + QPointF(m_headWidth, 0), m_tail);
 }

@@ -5,7 +5,8 @@
 
 // A label whose text ends in a part that changes every second (the current time). It keeps
 // the laid-out glyphs of the beginning, which does not change, so a new time costs the layout
-// of its own few characters only; in everything else it is a QLabel.
+// of its own few characters only, and its setText repaints only the characters that changed;
+// in everything else it is a QLabel.
 class TimeLabel : public QLabel
 {
     Q_OBJECT
@@ -13,10 +14,18 @@ class TimeLabel : public QLabel
 public:
     using QLabel::QLabel;
 
+    // As QLabel::setText (which still works, repainting the whole line), but a new time that
+    // differs from the one on screen only in its last characters repaints just those.
+    void setText(const QString& text);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    bool drawsItself() const;
+    // Where the characters from `from` on lie, or an empty rectangle when that is not known.
+    QRect tailFrom(const QString& text, qsizetype from) const;
+
     QStaticText m_head;
     QStaticText m_tail;
     QFont m_font; // the one m_headWidth and m_lineHeight were measured in
