@@ -25,10 +25,30 @@ QRect TimeLabel::tailFrom(const QString& text, qsizetype from) const
     if (!drawsItself() || from < split || m_font != font() || m_head.text() != text.left(split))
         return {};
     const QRect box = contentsRect();
-    const qreal x = box.left() + m_headWidth +
-                    QFontMetricsF(m_font).horizontalAdvance(text.mid(split, from - split));
+    const qreal x = box.left() + m_headWidth + advanceOf(QStringView(text).mid(split, from - split));
     const int left = qMax(box.left(), int(x) - kOverhang);
     return QRect(left, 0, width() - left, height());
+}
+
+const TimeLabel::Glyph& TimeLabel::glyph(QChar c)
+{
+    auto it = m_glyphs.find(c);
+    if (it == m_glyphs.end()) {
+        QStaticText text(c);
+        text.setTextFormat(Qt::PlainText);
+        it = m_glyphs.insert(c, {text, QFontMetricsF(m_font).horizontalAdvance(c)});
+    }
+    return *it;
+}
+
+qreal TimeLabel::advanceOf(QStringView text) const
+{
+    qreal width = 0;
+    for (QChar c : text) {
+        const auto it = m_glyphs.constFind(c);
+        width += it != m_glyphs.cend() ? it->advance : QFontMetricsF(m_font).horizontalAdvance(c);
+    }
+    return width;
 }
 
 void TimeLabel::setText(const QString& text)
@@ -66,8 +86,9 @@ void TimeLabel::paintEvent(QPaintEvent* event)
     const QString text = this->text();
     const qsizetype split = splitAt(text);
     const QString head = text.left(split);
-    const QString tail = text.mid(split);
     if (m_head.text() != head || m_font != font()) {
+        if (m_font != font())
+            m_glyphs.clear();
         m_font = font();
         // Where a whole-line layout would put the end: its fractional width, trailing blanks
         // included; the line's height in whole pixels, as a label centres it.
@@ -75,10 +96,6 @@ void TimeLabel::paintEvent(QPaintEvent* event)
         m_lineHeight = QFontMetrics(m_font).height();
         m_head.setTextFormat(Qt::PlainText);
         m_head.setText(head);
-    }
-    if (m_tail.text() != tail) {
-        m_tail.setTextFormat(Qt::PlainText);
-        m_tail.setText(tail);
     }
     QPainter painter(this);
     painter.setFont(font());
@@ -89,5 +106,10 @@ void TimeLabel::paintEvent(QPaintEvent* event)
     // A repaint of the changed end alone leaves the beginning's glyphs alone.
     if (event->rect().left() <= at.x() + m_headWidth)
         painter.drawStaticText(at, m_head);
-    painter.drawStaticText(at + QPointF(m_headWidth, 0), m_tail);
+    QPointF next = at + QPointF(m_headWidth, 0);
+    for (QChar c : QStringView(text).mid(split)) {
+        const Glyph& g = glyph(c);
+        painter.drawStaticText(next, g.text);
+        next.rx() += g.advance;
+    }
 }

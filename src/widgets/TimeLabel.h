@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QHash>
 #include <QStaticText>
 
 // A label whose text ends in a part that changes every second (the current time). It keeps
@@ -26,9 +27,17 @@ private:
     // Where the characters from `from` on lie, or an empty rectangle when that is not known.
     QRect tailFrom(const QString& text, qsizetype from) const;
 
+    // The end's characters (digits and colons), each laid out once: a time needs no layout.
+    struct Glyph {
+        QStaticText text;
+        qreal advance;
+    };
+    const Glyph& glyph(QChar c);
+    qreal advanceOf(QStringView text) const;
+
     QStaticText m_head;
-    QStaticText m_tail;
-    QFont m_font; // the one m_headWidth and m_lineHeight were measured in
+    QHash<QChar, Glyph> m_glyphs;
+    QFont m_font; // the one m_headWidth, m_lineHeight and m_glyphs were measured in
     qreal m_headWidth = 0;
     int m_lineHeight = 0;
 };
