@@ -10,6 +10,7 @@ int main(int argc, char** argv)
 {
     Desktop::choosePlatform();
     Application app(argc, argv);
+    Desktop::platformChosen();
     Application::setTitle(QStringLiteral("Будильник таймер"));
     installFonts();
 

@@ -288,6 +288,59 @@ private slots:
             QVERIFY(!QFile::exists(here + '/' + f) && !QFile::exists(dir + '/' + f));
         QDir::setCurrent(QDir::tempPath());
     }
+    // What the program chose for its own window system is not handed on: a program the alarm
+    // starts gets the user's environment, with whatever the user had set there.
+    void startedProgramsGetTheUserEnvironment_data()
+    {
+        QTest::addColumn<QByteArray>("platform"); // as the user had them; empty: not set
+        QTest::addColumn<QByteArray>("noShm");
+        QTest::newRow("nothing set") << QByteArray() << QByteArray();
+        QTest::newRow("user's own choice") << QByteArray("wayland") << QByteArray("0");
+    }
+    void startedProgramsGetTheUserEnvironment()
+    {
+        QFETCH(QByteArray, platform);
+        QFETCH(QByteArray, noShm);
+        const QByteArray display = qgetenv("DISPLAY");
+        const auto set = [](const char* name, const QByteArray& value) {
+            value.isEmpty() ? qunsetenv(name) : qputenv(name, value);
+        };
+        set("QT_QPA_PLATFORM", platform);
+        set("QT_XCB_NO_MITSHM", noShm);
+        qputenv("WAYLAND_DISPLAY", "wayland-test");
+        qputenv("DISPLAY", ":99");
+
+        Desktop::choosePlatform();
+        // The program itself: an X client under XWayland, unless the user chose.
+        QCOMPARE(qgetenv("QT_QPA_PLATFORM"), platform.isEmpty() ? "xcb"_qba : platform);
+        Desktop::platformChosen();
+        set("DISPLAY", display);
+        qunsetenv("WAYLAND_DISPLAY");
+
+        QTemporaryDir work;
+        QVERIFY(work.isValid());
+        const QString log = work.filePath("env.log");
+        const QString script = work.filePath("record-env.sh");
+        QFile file(script);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\nenv > \"$0.tmp\" && mv \"$0.tmp\" " + QFile::encodeName(log) + "\n");
+        file.close();
+        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        SystemOsActions os;
+        os.openPath(script);
+        QTRY_VERIFY(QFile::exists(log));
+        const QList<QByteArray> env = readAll(log).split('\n');
+        const auto value = [&](const QByteArray& name) -> QByteArray {
+            for (const QByteArray& line : env)
+                if (line.startsWith(name + '='))
+                    return line.mid(name.size() + 1);
+            return {};
+        };
+        QCOMPARE(value("QT_QPA_PLATFORM"), platform);
+        QCOMPARE(value("QT_XCB_NO_MITSHM"), noShm);
+        qunsetenv("QT_QPA_PLATFORM");
+        qunsetenv("QT_XCB_NO_MITSHM");
+    }
 };
 
 QTEST_MAIN(OsActionsTest)

@@ -7,10 +7,17 @@ class QObject;
 // Desktop facilities that differ between platforms.
 namespace Desktop {
 
-// Chooses the window system before the application object is made. On a Wayland desktop with
-// XWayland the program runs as an X client: only there can a window keep itself on top and
-// learn that the user minimised it. QT_QPA_PLATFORM, when set, decides instead.
+// Chooses the window system, and how it is used, before the application object is made. On a
+// Wayland desktop with XWayland the program runs as an X client: only there can a window keep
+// itself on top and learn that the user minimised it. QT_QPA_PLATFORM, when set, decides
+// instead. On X the window is sent as plain images rather than through shared memory: a tick
+// changes a few pixels, and each shared-memory transfer brings a completion event that wakes
+// the program twice more.
 void choosePlatform();
+
+// Called once the application object is made: takes out of the environment what
+// choosePlatform put there, so programs the alarm starts get the user's own.
+void platformChosen();
 
 // True where the tray host reports a single activation and never a double click.
 bool trayActivatesOnce();

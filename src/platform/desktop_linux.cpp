@@ -19,11 +19,32 @@ void onSignal(int)
 }
 } // namespace
 
+namespace {
+// What choosePlatform put into the environment, to be taken out again.
+QList<const char*> s_chosen;
+
+void choose(const char* name, const char* value)
+{
+    if (qEnvironmentVariableIsSet(name))
+        return;
+    qputenv(name, value);
+    s_chosen << name;
+}
+} // namespace
+
 void Desktop::choosePlatform()
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && qEnvironmentVariableIsSet("DISPLAY") &&
         qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
+        choose("QT_QPA_PLATFORM", "xcb");
+    choose("QT_XCB_NO_MITSHM", "1");
+}
+
+void Desktop::platformChosen()
+{
+    for (const char* name : std::as_const(s_chosen))
+        qunsetenv(name);
+    s_chosen.clear();
 }
 
 bool Desktop::trayActivatesOnce()

@@ -2,6 +2,8 @@
 
 void Desktop::choosePlatform() {}
 
+void Desktop::platformChosen() {}
+
 bool Desktop::trayActivatesOnce()
 {
     // The notification area sends a double click.
