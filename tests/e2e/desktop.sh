@@ -44,16 +44,30 @@ start_bus() {
 
 # start_desktop [tray]: a private X server with a window manager, $E2E_WM (openbox unless
 # told: icewm brings its own tray; openbox and xfwm4 get trayer as tray host).
+# A process of ours that has not ended (an ended one stays a zombie until waited for).
+alive() { kill -0 "$1" 2>/dev/null && [[ $(ps -o stat= -p "$1") != Z* ]]; }
+
 start_desktop() {
+    server_told() { grep -q . "$dfile" || ! alive "$xvfb"; }
     start_bus
-    # A display of our own: the server picks a free number itself and tells it once it
-    # accepts connections, so no other server (one still shutting down) can answer for it.
-    local dfile display
+    # A display of our own. Its number is drawn at random among those that no server holds,
+    # by lock file or by socket: a server in another file-system root (a chroot or container on
+    # the same network) shares the abstract sockets that clients try first, but not /tmp. The
+    # server tells the number once it accepts connections; one that cannot have it ends, and
+    # another number is tried.
+    local dfile display="" attempt n xvfb
     dfile=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dfile" >/dev/null 2>&1 & pids+=($!)
-    wait_for "$T" grep -q . "$dfile" || fail "Xvfb did not start"
-    display=$(head -n1 "$dfile")
+    for attempt in 1 2 3 4 5; do
+        n=$(shuf -i 100-999 -n 1)
+        [ -e "/tmp/.X$n-lock" ] && continue
+        grep -q "@/tmp/.X11-unix/X$n\$" /proc/net/unix && continue
+        Xvfb ":$n" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dfile" >/dev/null 2>&1 &
+        xvfb=$!; pids+=($xvfb)
+        wait_for "$T" server_told || fail "Xvfb did not start"
+        if grep -q . "$dfile"; then display=$(head -n1 "$dfile"); break; fi
+    done
     rm -f "$dfile"
+    [ -n "$display" ] || fail "no free display for Xvfb"
     export DISPLAY=":$display"
     local wm=${E2E_WM:-openbox} wm_log
     wm_log=$(mktemp)
