@@ -206,7 +206,7 @@ qint64 TForm1::nextOccurrence(qint64 since, int hour, int minute, int second)
 void TForm1::setCaption(QLabel* label, const QString& text)
 {
     if (auto* line = qobject_cast<TimeLabel*>(label))
-        line->setText(text); // repaints only the seconds that changed
+        line->setText(text); // repaints only the characters that changed
     else
         label->setText(text);
     // Measuring the text costs as much as drawing it, so a label is measured again only when

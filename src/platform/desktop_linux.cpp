@@ -17,9 +17,7 @@ void onSignal(int)
     const char byte = 1;
     [[maybe_unused]] const auto n = ::write(s_signalPipe[0], &byte, 1);
 }
-} // namespace
 
-namespace {
 // What choosePlatform put into the environment, to be taken out again.
 QList<const char*> s_chosen;
 
