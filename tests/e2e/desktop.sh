@@ -42,11 +42,11 @@ start_bus() {
     rm -f "$out"
 }
 
-# start_desktop [tray]: a private X server with a window manager, $E2E_WM (openbox unless
-# told: icewm brings its own tray; openbox and xfwm4 get trayer as tray host).
 # A process of ours that has not ended (an ended one stays a zombie until waited for).
 alive() { kill -0 "$1" 2>/dev/null && [[ $(ps -o stat= -p "$1") != Z* ]]; }
 
+# start_desktop [tray]: a private X server with a window manager, $E2E_WM (openbox unless
+# told: icewm brings its own tray; openbox and xfwm4 get trayer as tray host).
 start_desktop() {
     server_told() { grep -q . "$dfile" || ! alive "$xvfb"; }
     start_bus
