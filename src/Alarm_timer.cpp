@@ -7,6 +7,7 @@
 #include "platform/TickSource.h"
 #include "widgets/TimeLabel.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLayout>
 #include <QMenu>
@@ -365,8 +366,13 @@ void TForm1::Complete(const ClockControls& c)
     c.lamp->setVisible(false);
     setCaption(c.target, kPlaceholder);
     setCaption(c.left, kPlaceholder);
-    if (c.messageOption->isChecked())
+    if (c.messageOption->isChecked()) {
         m_services.dialogs.showMessage(this, c.message->text());
+        // The box returned because the program is ending (the session ends, a signal, «Выход»):
+        // nothing is opened or asked of the system unless the person closed it.
+        if (m_ended)
+            return;
+    }
     if (c.launchOption->isChecked()) {
         // The count is read anew each time: the list may change while a box is open.
         for (int i = 0; i < c.launchList->count(); ++i) {
@@ -567,7 +573,14 @@ void TForm1::closeEvent(QCloseEvent* event)
     bool action = true;
     FormClose(this, action);
     event->accept();
+    endForGood();
+}
+
+void TForm1::endForGood()
+{
     m_ended = true;
+    // Nothing comes due any more while the program winds down.
+    Timer1->stop();
     emit closed();
 }
 
@@ -604,7 +617,23 @@ void TForm1::FormCloseQuery(QObject*, bool& CanClose)
 
 void TForm1::FormClose(QObject*, bool&) { deleteTrayIcon(); }
 
-void TForm1::TrayIcon1DblClick(QObject*) { MenuItem2->trigger(); }
+void TForm1::TrayIcon1DblClick(QObject*)
+{
+    MenuItem2->trigger();
+    // Also while the window is on screen: an open box may be behind other windows.
+    raiseOpenBox();
+}
+
+void TForm1::raiseOpenBox()
+{
+    QWidget* box = QApplication::activeModalWidget();
+    if (!box)
+        return;
+    box->setWindowState(box->windowState() & ~Qt::WindowMinimized);
+    box->show();
+    box->raise();
+    box->activateWindow();
+}
 
 void TForm1::MenuItem2Click(QObject*)
 {
@@ -616,6 +645,7 @@ void TForm1::MenuItem2Click(QObject*)
     setPlace(WindowPlace::Shown);
     raise();
     activateWindow();
+    raiseOpenBox(); // above the window it blocks
 }
 
 void TForm1::MenuItem3Click(QObject*) { askWindowState(windowState() | Qt::WindowMinimized); }
@@ -634,8 +664,7 @@ void TForm1::EndSession()
     S.ExitRequested = true;
     if (!close()) {
         deleteTrayIcon();
-        m_ended = true;
-        emit closed();
+        endForGood();
     }
 }
 

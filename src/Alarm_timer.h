@@ -158,6 +158,10 @@ private:
     void askWindowState(Qt::WindowStates state);
     bool isEcho() const;
     void setPlace(WindowPlace place);
+    void endForGood();
+    // Brings a modal box that is open (a completion's message, the open-file dialog) to the
+    // front, normal: the person may have minimised it or left it behind other windows.
+    void raiseOpenBox();
 
     Services m_services;
     ClockState S;

@@ -20,7 +20,9 @@ int Program::run(Application& app) const
         Form2 = makeThanks ? makeThanks(os) : std::make_unique<TForm2>(os);
         Form1->setThanksWindow(Form2.get());
         TForm1* form = Form1.get();
-        QObject::connect(form, &TForm1::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+        // Queued on the form: a quit still pending when the platform already ended the loop
+        // goes with the form, and cannot end a later run.
+        QObject::connect(form, &TForm1::closed, form, [&app] { app.quit(); }, Qt::QueuedConnection);
         // The session manager asks before a log-off, which another program may still cancel,
         // and at every checkpoint: the program agrees (it has nothing to save) and runs on. The
         // session's real end comes as the platform's quit.

@@ -2,10 +2,12 @@
 #include "Program.h"
 #include "Unit2.h"
 #include "platform/Application.h"
+#include "platform/TickSource.h"
 
 #include <QMessageBox>
 #include <QtTest>
 
+#include <csignal>
 #include <stdexcept>
 
 namespace {
@@ -87,6 +89,105 @@ private slots:
         QCOMPARE(thanks.size(), 1); // made at start, and hidden (it is not among the shown)
         QVERIFY(thanksIsMainOne);
         QVERIFY(shownWindows().isEmpty());
+    }
+
+    // Once the program is asked to end, a completion waiting on its message box does nothing
+    // more when the box returns: it opens nothing, asks nothing of the system and performs no
+    // Stop; a completion nested inside it likewise. The program ends with exit code 0.
+    void endingWhileABoxIsOpen_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("nested"); // ended in the alarm's box, open over the timer's
+        QTest::newRow("Выход") << "exit" << false;
+        QTest::newRow("SIGTERM") << "SIGTERM" << false;
+        QTest::newRow("SIGHUP") << "SIGHUP" << false;
+        QTest::newRow("SIGINT") << "SIGINT" << false;
+        QTest::newRow("the session's end") << "session" << false;
+        QTest::newRow("Выход, nested") << "exit" << true;
+        QTest::newRow("SIGTERM, nested") << "SIGTERM" << true;
+        QTest::newRow("the session's end, nested") << "session" << true;
+    }
+    void endingWhileABoxIsOpen()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, nested);
+        FakeClock clock;
+        FakeDialogs dialogs;
+        FakeOs os;
+        TForm1* form = nullptr;
+        bool ended = false;
+        QStringList stopsAfterEnd;
+
+        // The box's own loop, which the program's end leaves; a program that never ends
+        // leaves it after a while, and the test fails.
+        dialogs.onMessage = [&](const QString& text) {
+            if (nested && text == "timer") {
+                clock.advanceMs(1000); // the alarm's second comes while this box is open
+                form->Timer1Timer(form->tickSource());
+                return;
+            }
+            QObject::connect(form, &TForm1::closed, [&] { ended = true; });
+            // Any change to the Stop button from here on is the Stop command performed.
+            struct StopWatch : QObject {
+                QStringList* seen;
+                bool eventFilter(QObject*, QEvent* e) override
+                {
+                    if (e->type() == QEvent::EnabledChange)
+                        *seen << "stop button changed";
+                    return false;
+                }
+            };
+            auto* watch = new StopWatch;
+            watch->seen = &stopsAfterEnd;
+            watch->setParent(form->Button5);
+            form->Button5->installEventFilter(watch);
+            if (way == "exit")
+                form->MenuItem4->trigger();
+            else if (way == "session") // as the platform delivers the session manager's last word
+                QTimer::singleShot(0, qApp, [] {
+                    QEvent quit(QEvent::Quit);
+                    QCoreApplication::sendEvent(qApp, &quit);
+                });
+            else
+                ::raise(way == "SIGTERM" ? SIGTERM : way == "SIGHUP" ? SIGHUP : SIGINT);
+            QEventLoop box;
+            QTimer::singleShot(5000, &box, &QEventLoop::quit);
+            box.exec();
+        };
+
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* f = qobject_cast<TForm1*>(w))
+                    form = f;
+            form->tickSource()->stop(); // the test ticks by hand
+            // The alarm, two seconds away, with a message, a launch entry and powering off.
+            clock.setTime(9, 0, 0);
+            form->Timer1Timer(form->tickSource());
+            form->CSpinEdit4->setText("9");
+            form->CSpinEdit5->setText("0");
+            form->CSpinEdit6->setText("2");
+            form->Edit2->setText("alarm");
+            form->ComboBox4->addItem("/tmp/alarm launch");
+            form->CheckBox5->setChecked(true);
+            form->ComboBox3->setCurrentIndex(3);
+            form->Button1Click(form->Button1);
+            // The timer, one second away, the same; its tab stays selected.
+            form->TabControl1->tabBar()->setCurrentIndex(1);
+            form->CSpinEdit3->setText("1");
+            form->Edit1->setText("timer");
+            form->ComboBox2->addItem("/tmp/timer launch");
+            form->CheckBox2->setChecked(true);
+            form->ComboBox1->setCurrentIndex(3);
+            form->Button1Click(form->Button1);
+            clock.advanceMs(1000);
+            form->Timer1Timer(form->tickSource()); // the timer completes
+        });
+        const Program program{clock, dialogs, os, {}};
+        QCOMPARE(program.run(*static_cast<Application*>(qApp)), 0);
+        QVERIFY2(ended, "the program did not end while the box was open");
+        QCOMPARE(dialogs.messages, nested ? QStringList({"timer", "alarm"}) : QStringList{"timer"});
+        QCOMPARE(os.calls, QStringList{});
+        QCOMPARE(stopsAfterEnd, QStringList{});
     }
 
     // A failure while either window is made shows the exception box; no window is shown and

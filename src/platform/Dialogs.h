@@ -5,7 +5,9 @@
 class QWidget;
 
 // The modal boxes and dialogs the program shows. Each runs a nested event
-// loop, so the one-second tick goes on while it is open.
+// loop, so the one-second tick goes on while it is open. `parent` is the window a box is
+// shown for (it lends the box its icon); a box is a window of its own, not one that the
+// window manager hides or moves with it.
 class Dialogs
 {
 public:
