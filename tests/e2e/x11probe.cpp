@@ -8,6 +8,8 @@
 //                              (WM_DELETE_WINDOW)
 //   x11probe shot WINDOW FILE  saves a picture of the window (the root window's id for the
 //                              whole screen)
+//   x11probe pixel WINDOW X Y  the colour on screen at X,Y of the window, as #rrggbb
+#include <QColor>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -109,6 +111,16 @@ int main(int argc, char** argv)
         const WId id = QString::fromLatin1(argv[2]).toULongLong(nullptr, 0);
         return QGuiApplication::primaryScreen()->grabWindow(id).save(QString::fromLocal8Bit(argv[3])) ? 0 : 3;
     }
-    std::fprintf(stderr, "usage: x11probe tray-owner | menu-rows WINDOW | close WINDOW | shot WINDOW FILE\n");
+    if (argc == 5 && std::strcmp(argv[1], "pixel") == 0) {
+        const WId id = QString::fromLatin1(argv[2]).toULongLong(nullptr, 0);
+        const QImage image = QGuiApplication::primaryScreen()->grabWindow(id).toImage();
+        const QPoint at(std::atoi(argv[3]), std::atoi(argv[4]));
+        if (!image.valid(at))
+            return 3;
+        std::printf("%s\n", qPrintable(QColor(image.pixel(at)).name()));
+        return 0;
+    }
+    std::fprintf(stderr, "usage: x11probe tray-owner | menu-rows WINDOW | close WINDOW | shot WINDOW FILE"
+                         " | pixel WINDOW X Y\n");
     return 2;
 }

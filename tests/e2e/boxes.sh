@@ -1,0 +1,178 @@
+#!/usr/bin/env bash
+# A completion's message box as a person meets it, under the window manager $E2E_WM:
+#  - the main window minimised into the tray while the box is open: the box stays on screen,
+#    the tray icon answers (its menu, a double click), and both come back in front;
+#  - the main window minimised on the task bar (no tray option): the box leaves it there;
+#  - the person on another workspace: the box opens where the person is;
+#  - the program asked to end while the box is open (SIGTERM, SIGHUP, SIGINT, «Выход»): it
+#    ends with exit code 0, opening nothing and asking nothing of the system; closed by the
+#    person, the same box is followed by its launch entry and its power action.
+APP_BIN=$1
+LOG=$(mktemp)
+source "$(dirname "$0")/desktop.sh"
+ROUNDS=${E2E_ROUNDS:-2}
+FAKE_SERVICES=${FAKE_SERVICES:-$(dirname "$APP_BIN")/tests/fake_session_services}
+
+start_desktop tray
+work=$(mktemp -d)
+trap 'cleanup; rm -rf "$work"' EXIT
+
+# A desktop session manager of the test's own on the bus: a power action is recorded there.
+asked=$work/asked
+coproc SERVICES { exec "$FAKE_SERVICES" "$asked" 0 gnome 2>&1; }
+pids+=("$SERVICES_PID")
+read -r -t "$T" line <&"${SERVICES[0]}" && [ "$line" = ready ] || fail "fake session services: $line"
+
+# A launch entry that leaves a mark when it runs.
+cat >"$work/launch.sh" <<EOF
+#!/bin/sh
+echo ran >>"$work/launched"
+EOF
+chmod +x "$work/launch.sh"
+
+BOX_NAME='^Будильник таймер$'
+box() { xdotool search --onlyvisible --name "$BOX_NAME" 2>/dev/null | head -1; }
+box_shown() { [ -n "$(box)" ]; }
+no_box() { ! box_shown; }
+win_state() { xprop -id "$1" WM_STATE 2>/dev/null | awk -F': ' '/window state/ {print $2}'; }
+viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+active_is() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
+desktop_of() { xprop -id "$1" _NET_WM_DESKTOP 2>/dev/null | awk '{print $3}'; }
+current_desktop() { xprop -root _NET_CURRENT_DESKTOP | awk '{print $3}'; }
+
+# The box is on screen, viewable, normal and has the focus (the window manager gives it).
+expect_box_in_front() {
+    wait_for "$T" box_shown || fail "$1: no message box"
+    BOX=$(box)
+    wait_for "$T" active_is "$BOX" || fail "$1: the box does not have the focus ($(xdotool getactivewindow))"
+    viewable "$BOX" && [ "$(win_state "$BOX")" = Normal ] ||
+        fail "$1: the box is $(win_state "$BOX"), not on screen"
+}
+close_box() {  # as a person does: Return in the box that has the focus
+    wait_for "$T" active_is "$BOX" || fail "$1: the box does not have the focus"
+    xdotool key Return
+    wait_for "$T" no_box || fail "$1: the box did not close"
+}
+
+# The timer's lamp, lime while the timer runs.
+lamp_lit() { [ "$(x11probe pixel "$WIN" 244 97)" = "#00ff00" ]; }
+
+# Arms the timer for $1 seconds: the timer tab, the seconds field, Start; returns once its
+# lamp is lit (or its second has already come). The window must be on screen.
+arm_timer() {
+    xdotool windowactivate --sync "$WIN"
+    xdotool mousemove --window "$WIN" 100 60 click 1 sleep 0.3 \
+            mousemove --window "$WIN" 160 115 click 1 key ctrl+a type "$1"
+    xdotool mousemove --window "$WIN" 215 145 click 1
+    wait_for "$T" eval 'lamp_lit || box_shown' || fail "the timer did not start"
+}
+
+# The timer's completion as the person sets it up: the message option, the launch entry added
+# through the open-file dialog, and «выключить компьютер» as its action.
+prepare_timer() {
+    local before dialog
+    xdotool windowactivate --sync "$WIN"
+    xdotool mousemove --window "$WIN" 100 60 click 1 sleep 0.3 mousemove --window "$WIN" 30 179 click 1
+    before=$(app_windows)
+    xdotool mousemove --window "$WIN" 224 252 click 1
+    wait_for "$T" new_window "$before" || fail "the open-file dialog did not open"
+    dialog=$MENU
+    wait_for "$T" active_is "$dialog" || fail "the open-file dialog does not have the focus"
+    xdotool type "$work/launch.sh"
+    xdotool key Return
+    wait_for "$T" eval '! viewable '"$dialog" || fail "the open-file dialog did not close"
+    # The action list, once the window has the keyboard again: its text field, the fourth item.
+    wait_for "$T" active_is "$WIN" || fail "the window did not get the focus back from the dialog"
+    xdotool mousemove --window "$WIN" 130 297 click 1 key Down Down Down Down
+}
+
+start_app
+wait_for "$T" tray_icon || fail "no tray icon in the tray host"
+prepare_timer
+# "Остановить таймер" is on from the first Start on.
+MENU_SHOWN=1${MENU_SHOWN:1} MENU_TRAY=1${MENU_TRAY:1} MENU_MINIMISED=1${MENU_MINIMISED:1}
+
+for round in $(seq 1 "$ROUNDS"); do
+    # The box, then the main window minimised into the tray by the window manager.
+    arm_timer 1
+    expect_box_in_front "round $round"
+    xdotool windowminimize "$WIN"
+    wait_for "$T" at tray || fail "round $round: minimised with the box open, the window is $(place)"
+    viewable "$BOX" && [ "$(win_state "$BOX")" = Normal ] ||
+        fail "round $round: the main window went to the tray and took the box ($(win_state "$BOX"))"
+    # The tray icon answers while the box is open: its menu agrees with the window's place,
+    # and «Показать» brings the window back with the box in front of it.
+    rows=$(menu_entries)
+    [ "$rows" = "$MENU_TRAY" ] || fail "round $round: with the box open the tray menu reads $rows, not $MENU_TRAY"
+    tray_choose "Down Down Return" at shown
+    expect_box_in_front "round $round, Показать"
+    # Minimised again; a double click on the icon brings both back the same way.
+    xdotool windowminimize "$WIN"
+    wait_for "$T" at tray || fail "round $round: minimised again, the window is $(place)"
+    xdotool mousemove --window "$(tray_icon)" 11 14 click --repeat 2 --delay 80 1
+    wait_for "$T" at shown || fail "round $round: a double click left the window $(place)"
+    expect_box_in_front "round $round, double click"
+    close_box "round $round"
+    wait_for "$T" test -s "$work/launched" || fail "round $round: the launch entry did not run after the box"
+    wait_for "$T" grep -q Shutdown "$asked" || fail "round $round: no power action after the box: $(cat "$asked")"
+    at shown || fail "round $round: after the box the window is $(place)"
+    rm -f "$work/launched"; : >"$asked"
+    echo "ok - round $round: minimised into the tray with the box open; the tray answers; back in front"
+
+    # The person on the second workspace when the box comes: it opens there.
+    arm_timer 2
+    xdotool set_desktop 1
+    wait_for "$T" eval '[ "$(current_desktop)" = 1 ]' || fail "round $round: no second workspace"
+    expect_box_in_front "round $round, other workspace"
+    [ "$(desktop_of "$BOX")" = 1 ] || [ "$(desktop_of "$BOX")" = 4294967295 ] ||
+        fail "round $round: the box opened on workspace $(desktop_of "$BOX"), the person is on 1"
+    [ "$(current_desktop)" = 1 ] || fail "round $round: the box took the person to workspace $(current_desktop)"
+    close_box "round $round, other workspace"
+    [ "$(current_desktop)" = 1 ] || fail "round $round: closing the box took the person to workspace $(current_desktop)"
+    xdotool set_desktop 0
+    wait_for "$T" eval '[ "$(current_desktop)" = 0 ]' || fail "round $round: back to the first workspace"
+    rm -f "$work/launched"; : >"$asked"
+    echo "ok - round $round: the box opens on the workspace the person is on"
+done
+
+# Without the tray option the window minimises onto the task bar; the box leaves it there.
+xdotool windowactivate --sync "$WIN"
+before=$(app_windows)
+xdotool mousemove --window "$WIN" 20 10 click 1
+wait_for "$T" new_window "$before" || fail "the menu «Основа» did not open"
+wait_for "$T" viewable "$MENU" || fail "the menu «Основа» is not on screen"
+xdotool key Down Down Return
+wait_for "$T" menu_closed || fail "the menu «Основа» did not close"
+wait_for "$T" active_is "$WIN" || fail "the window did not get the focus back from its menu"
+arm_timer 2
+xdotool windowminimize "$WIN"
+wait_for "$T" at minimised || fail "minimised without the tray option, the window is $(place)"
+expect_box_in_front "minimised on the task bar"
+at minimised || fail "the box brought the minimised window back: $(place)"
+close_box "minimised on the task bar"
+at minimised || fail "after the box the minimised window is $(place)"
+echo "ok - a box leaves the window minimised on the task bar"
+tray_choose "Up Return" app_gone
+wait_app_exit
+rm -f "$work/launched"; : >"$asked"
+
+# Asked to end while the box is open: nothing more is done.
+for way in TERM HUP INT Выход; do
+    start_app
+    wait_for "$T" tray_icon || fail "no tray icon in the tray host"
+    prepare_timer
+    arm_timer 1
+    expect_box_in_front "$way"
+    if [ "$way" = Выход ]; then
+        tray_choose "Up Return" app_gone
+    else
+        kill -"$way" "$APP"
+    fi
+    wait_app_exit
+    [ "$RC" = 0 ] || fail "$way with the box open: exit code $RC"
+    sleep 1 # what would have been started has had its time
+    [ ! -e "$work/launched" ] || fail "$way with the box open: the launch entry ran"
+    [ ! -s "$asked" ] || fail "$way with the box open: the system was asked: $(cat "$asked")"
+    echo "ok - $way with the box open ends with exit code 0 and nothing done behind the person's back"
+done
+echo "1 passed, 0 failed"
