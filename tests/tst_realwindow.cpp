@@ -6,6 +6,7 @@
 #include "platform/TickSource.h"
 #include "widgets/TimeLabel.h"
 
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QtTest>
 
@@ -262,6 +263,67 @@ private slots:
         QVERIFY(form->windowState() & Qt::WindowMinimized);
         QCOMPARE(form->MenuItem2->isEnabled(), true);
         QCOMPARE(form->MenuItem3->isEnabled(), !trayOption);
+    }
+
+    // Every box is a window of its own, not one the window manager would hide, minimise or
+    // move with the main window: it stays on screen while the main window goes to the tray,
+    // and the program's modality holds. The open-file dialog still gives back the file.
+    void boxesAreWindowsOfTheirOwn_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("message") << "message";
+        QTest::newRow("exception box") << "error";
+        QTest::newRow("open-file dialog") << "file";
+    }
+    void boxesAreWindowsOfTheirOwn()
+    {
+        QFETCH(QString, kind);
+        auto form = showForm();
+        QVERIFY(form);
+        const QString file = QCoreApplication::applicationFilePath();
+        struct Seen {
+            bool box = false, transient = true, window = false, modal = false, sameIcon = false;
+            bool onScreenInTray = false, onScreenShownAgain = false;
+        } seen;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box || seen.box || !box->isVisible())
+                return;
+            seen.box = true;
+            seen.transient = box->windowHandle()->transientParent() != nullptr;
+            seen.window = box->windowType() == Qt::Window;
+            seen.modal = box->windowModality() == Qt::ApplicationModal;
+            seen.sameIcon = box->windowIcon().cacheKey() == form->windowIcon().cacheKey();
+            form->MenuItem3->trigger(); // «Свернуть»: into the tray
+            seen.onScreenInTray = form->isHidden() && box->isVisible();
+            form->MenuItem2->trigger(); // «Показать»
+            seen.onScreenShownAgain = form->isVisible() && box->isVisible() &&
+                                      QApplication::activeModalWidget() == box;
+            if (auto* dialog = qobject_cast<QFileDialog*>(box)) {
+                dialog->selectFile(file);
+                QMetaObject::invokeMethod(dialog, "accept");
+            } else {
+                qobject_cast<QMessageBox*>(box)->button(QMessageBox::Ok)->click();
+            }
+        });
+        poll.start(20);
+        QString chosen;
+        if (kind == "message")
+            dialogs.showMessage(form.get(), "Готово!");
+        else if (kind == "error")
+            dialogs.showError(form.get(), "Ошибка.");
+        else
+            chosen = dialogs.getOpenFileName(form.get());
+        QVERIFY(seen.box);
+        QVERIFY2(!seen.transient, "the box is transient for another window");
+        QVERIFY(seen.window);
+        QVERIFY(seen.modal);
+        QVERIFY(seen.sameIcon);
+        QVERIFY2(seen.onScreenInTray, "the box left the screen with the main window");
+        QVERIFY2(seen.onScreenShownAgain, "«Показать» lost the box");
+        if (kind == "file")
+            QCOMPARE(chosen, file);
     }
 
     // An alarm a few seconds ahead completes in the tick that reaches its time.

@@ -119,20 +119,6 @@ for round in $(seq 1 "$ROUNDS"); do
     rm -f "$work/launched"; : >"$asked"
     echo "ok - round $round: minimised into the tray with the box open; the tray answers; back in front"
 
-    # The person on the second workspace when the box comes: it opens there.
-    arm_timer 2
-    xdotool set_desktop 1
-    wait_for "$T" eval '[ "$(current_desktop)" = 1 ]' || fail "round $round: no second workspace"
-    expect_box_in_front "round $round, other workspace"
-    [ "$(desktop_of "$BOX")" = 1 ] || [ "$(desktop_of "$BOX")" = 4294967295 ] ||
-        fail "round $round: the box opened on workspace $(desktop_of "$BOX"), the person is on 1"
-    [ "$(current_desktop)" = 1 ] || fail "round $round: the box took the person to workspace $(current_desktop)"
-    close_box "round $round, other workspace"
-    [ "$(current_desktop)" = 1 ] || fail "round $round: closing the box took the person to workspace $(current_desktop)"
-    xdotool set_desktop 0
-    wait_for "$T" eval '[ "$(current_desktop)" = 0 ]' || fail "round $round: back to the first workspace"
-    rm -f "$work/launched"; : >"$asked"
-    echo "ok - round $round: the box opens on the workspace the person is on"
 done
 
 # Without the tray option the window minimises onto the task bar; the box leaves it there.
@@ -152,6 +138,23 @@ at minimised || fail "the box brought the minimised window back: $(place)"
 close_box "minimised on the task bar"
 at minimised || fail "after the box the minimised window is $(place)"
 echo "ok - a box leaves the window minimised on the task bar"
+
+# The person on the second workspace when the box comes: it opens there, and closing it
+# leaves the person there. (Last of the window's steps: under openbox, the first input after
+# coming back from another workspace is lost, with or without a box.)
+arm_timer 2
+xdotool set_desktop 1
+wait_for "$T" eval '[ "$(current_desktop)" = 1 ]' || fail "no second workspace"
+expect_box_in_front "other workspace"
+[ "$(desktop_of "$BOX")" = 1 ] || [ "$(desktop_of "$BOX")" = 4294967295 ] ||
+    fail "the box opened on workspace $(desktop_of "$BOX"), the person is on 1"
+[ "$(current_desktop)" = 1 ] || fail "the box took the person to workspace $(current_desktop)"
+close_box "other workspace"
+[ "$(current_desktop)" = 1 ] || fail "closing the box took the person to workspace $(current_desktop)"
+xdotool set_desktop 0
+wait_for "$T" eval '[ "$(current_desktop)" = 0 ]' || fail "back to the first workspace"
+rm -f "$work/launched"; : >"$asked"
+echo "ok - the box opens on the workspace the person is on"
 tray_choose "Up Return" app_gone
 wait_app_exit
 rm -f "$work/launched"; : >"$asked"
