@@ -4,6 +4,7 @@
 #    the tray icon answers (its menu, a double click), and both come back in front;
 #  - the main window minimised on the task bar (no tray option): the box leaves it there;
 #  - the person on another workspace: the box opens where the person is;
+#  - the person typing in another program's full-screen window: the box comes above it;
 #  - the program asked to end while the box is open (SIGTERM, SIGHUP, SIGINT, «Выход»): it
 #    ends with exit code 0, opening nothing and asking nothing of the system; closed by the
 #    person, the same box is followed by its launch entry and its power action.
@@ -47,6 +48,9 @@ expect_box_in_front() {
     wait_for "$T" active_is "$BOX" || fail "$1: the box does not have the focus ($(xdotool getactivewindow))"
     viewable "$BOX" && [ "$(win_state "$BOX")" = Normal ] ||
         fail "$1: the box is $(win_state "$BOX"), not on screen"
+    # Having the focus, it no longer asks for attention.
+    wait_for "$T" eval '! xprop -id "$BOX" _NET_WM_STATE | grep -q DEMANDS_ATTENTION' ||
+        fail "$1: the box has the focus and still asks for attention"
 }
 close_box() {  # as a person does: Return in the box that has the focus
     wait_for "$T" active_is "$BOX" || fail "$1: the box does not have the focus"
@@ -138,6 +142,34 @@ at minimised || fail "the box brought the minimised window back: $(place)"
 close_box "minimised on the task bar"
 at minimised || fail "after the box the minimised window is $(place)"
 echo "ok - a box leaves the window minimised on the task bar"
+
+# The person typing in another program's full-screen window when the box comes: the box
+# comes above it, with the focus (expect_box_in_front).
+xmessage -name other "another program" >/dev/null 2>&1 & other=$!; pids+=("$other")
+other_window() { xdotool search --onlyvisible --classname '^other$' 2>/dev/null | head -1; }
+wait_for "$T" eval '[ -n "$(other_window)" ]' || fail "no other program"
+OTHER=$(other_window)
+arm_timer 3
+x11probe fullscreen "$OTHER"
+xdotool windowactivate --sync "$OTHER"
+wait_for "$T" eval 'xprop -id "$OTHER" _NET_WM_STATE | grep -q FULLSCREEN' || fail "the other program is not full screen"
+xdotool type --delay 50 "typing"
+expect_box_in_front "over a full-screen program"
+# Bottom to top, as the window manager stacks them.
+stack_index() {
+    local i=0 w
+    for w in $(xprop -root _NET_CLIENT_LIST_STACKING | grep -o '0x[0-9a-f]*'); do
+        [ "$((w))" = "$1" ] && { echo $i; return; }
+        i=$((i + 1))
+    done
+    echo -1
+}
+[ "$(stack_index "$BOX")" -gt "$(stack_index "$OTHER")" ] ||
+    fail "the box is below the full-screen program: $(xprop -root _NET_CLIENT_LIST_STACKING)"
+close_box "over a full-screen program"
+kill "$other"
+rm -f "$work/launched"; : >"$asked"
+echo "ok - the box comes above another program's full-screen window, with the focus"
 
 # The person on the second workspace when the box comes: it opens there, and closing it
 # leaves the person there. (Last of the window's steps: under openbox, the first input after

@@ -9,6 +9,8 @@
 //   x11probe shot WINDOW FILE  saves a picture of the window (the root window's id for the
 //                              whole screen)
 //   x11probe pixel WINDOW X Y  the colour on screen at X,Y of the window, as #rrggbb
+//   x11probe fullscreen WINDOW asks the window manager to make the window full screen, as the
+//                              window's own program does
 #include <QColor>
 #include <QGuiApplication>
 #include <QImage>
@@ -49,6 +51,26 @@ int closeWindow(const char* window)
     event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
+    XSync(display, False);
+    return 0;
+}
+
+int fullScreen(const char* window)
+{
+    const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    Display* display = x11 ? x11->display() : nullptr;
+    if (!display)
+        return 3;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = std::strtoul(window, nullptr, 0);
+    event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 1; // add
+    event.xclient.data.l[1] = long(XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False));
+    event.xclient.data.l[3] = 1; // from an application
+    XSendEvent(display, DefaultRootWindow(display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XSync(display, False);
     return 0;
 }
@@ -107,6 +129,8 @@ int main(int argc, char** argv)
         return menuRows(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "close") == 0)
         return closeWindow(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "fullscreen") == 0)
+        return fullScreen(argv[2]);
     if (argc == 4 && std::strcmp(argv[1], "shot") == 0) {
         const WId id = QString::fromLatin1(argv[2]).toULongLong(nullptr, 0);
         return QGuiApplication::primaryScreen()->grabWindow(id).save(QString::fromLocal8Bit(argv[3])) ? 0 : 3;
@@ -121,6 +145,6 @@ int main(int argc, char** argv)
         return 0;
     }
     std::fprintf(stderr, "usage: x11probe tray-owner | menu-rows WINDOW | close WINDOW | shot WINDOW FILE"
-                         " | pixel WINDOW X Y\n");
+                         " | pixel WINDOW X Y | fullscreen WINDOW\n");
     return 2;
 }
