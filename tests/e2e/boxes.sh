@@ -7,7 +7,8 @@
 #  - the person typing in another program's full-screen window: the box comes above it;
 #  - the program asked to end while the box is open (SIGTERM, SIGHUP, SIGINT, «Выход»): it
 #    ends with exit code 0, opening nothing and asking nothing of the system; closed by the
-#    person, the same box is followed by its launch entry and its power action.
+#    person, the same box is followed by its launch entry and its power action;
+#  - a StatusNotifierItem host instead of the X tray: the item answers while the box is open.
 APP_BIN=$1
 LOG=$(mktemp)
 source "$(dirname "$0")/desktop.sh"
@@ -31,16 +32,6 @@ echo ran >>"$work/launched"
 EOF
 chmod +x "$work/launch.sh"
 
-BOX_NAME='^Будильник таймер$'
-box() { xdotool search --onlyvisible --name "$BOX_NAME" 2>/dev/null | head -1; }
-box_shown() { [ -n "$(box)" ]; }
-no_box() { ! box_shown; }
-win_state() { xprop -id "$1" WM_STATE 2>/dev/null | awk -F': ' '/window state/ {print $2}'; }
-viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
-active_is() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
-desktop_of() { xprop -id "$1" _NET_WM_DESKTOP 2>/dev/null | awk '{print $3}'; }
-current_desktop() { xprop -root _NET_CURRENT_DESKTOP | awk '{print $3}'; }
-
 # The box is on screen, viewable, normal and has the focus (the window manager gives it).
 expect_box_in_front() {
     wait_for "$T" box_shown || fail "$1: no message box"
@@ -56,19 +47,6 @@ close_box() {  # as a person does: Return in the box that has the focus
     wait_for "$T" active_is "$BOX" || fail "$1: the box does not have the focus"
     xdotool key Return
     wait_for "$T" no_box || fail "$1: the box did not close"
-}
-
-# The timer's lamp, lime while the timer runs.
-lamp_lit() { [ "$(x11probe pixel "$WIN" 244 97)" = "#00ff00" ]; }
-
-# Arms the timer for $1 seconds: the timer tab, the seconds field, Start; returns once its
-# lamp is lit (or its second has already come). The window must be on screen.
-arm_timer() {
-    xdotool windowactivate --sync "$WIN"
-    xdotool mousemove --window "$WIN" 100 60 click 1 sleep 0.3 \
-            mousemove --window "$WIN" 160 115 click 1 key ctrl+a type "$1"
-    xdotool mousemove --window "$WIN" 215 145 click 1
-    wait_for "$T" eval 'lamp_lit || box_shown' || fail "the timer did not start"
 }
 
 # The timer's completion as the person sets it up: the message option, the launch entry added
@@ -210,4 +188,24 @@ for way in TERM HUP INT Выход; do
     [ ! -s "$asked" ] || fail "$way with the box open: the system was asked: $(cat "$asked")"
     echo "ok - $way with the box open ends with exit code 0 and nothing done behind the person's back"
 done
+# A StatusNotifierItem host on the bus, as a desktop panel offers: the program's icon is an
+# item there, and with a box open it answers, its entries act and the box stays on screen.
+start_sni_host
+start_app
+sni_item
+xdotool windowactivate --sync "$WIN"
+xdotool mousemove --window "$WIN" 100 60 click 1 sleep 0.3 mousemove --window "$WIN" 30 179 click 1
+arm_timer 1
+expect_box_in_front "notifier item"
+expect_sni shown "1${MENU_SHOWN:1}" "notifier item, box open"
+sni "click Свернуть"
+expect_sni tray "1${MENU_TRAY:1}" "notifier item, box open, Свернуть"
+viewable "$BOX" || fail "notifier item: the box went with the window"
+sni activate
+expect_sni shown "1${MENU_SHOWN:1}" "notifier item, box open, activated"
+expect_box_in_front "notifier item, activated"
+sni "click Выход"
+wait_app_exit
+[ "$RC" = 0 ] || fail "notifier item: Выход with the box open, exit code $RC"
+echo "ok - with a box open the notifier item answers, and Выход ends with exit code 0"
 echo "1 passed, 0 failed"

@@ -297,3 +297,35 @@ tray_choose() {
     done
     fail "the tray menu did not do: $*"
 }
+
+# ---- A clock and its message box ----
+BOX_NAME='^Будильник таймер$'
+box() { xdotool search --onlyvisible --name "$BOX_NAME" 2>/dev/null | head -1; }
+box_shown() { [ -n "$(box)" ]; }
+no_box() { ! box_shown; }
+win_state() { xprop -id "$1" WM_STATE 2>/dev/null | awk -F': ' '/window state/ {print $2}'; }
+viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+active_is() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
+desktop_of() { xprop -id "$1" _NET_WM_DESKTOP 2>/dev/null | awk '{print $3}'; }
+current_desktop() { xprop -root _NET_CURRENT_DESKTOP | awk '{print $3}'; }
+
+# The timer's lamp, lime while the timer runs.
+lamp_lit() { [ "$(x11probe pixel "$WIN" 244 97)" = "#00ff00" ]; }
+
+# Arms the timer for $1 seconds: the timer tab, the seconds field, Start; returns once its
+# lamp is lit (or its second has already come). The window must be on screen.
+# Gives the window the focus where the window manager tells which window has it (weston's X
+# window manager does not; there a click focuses).
+focus_window() {
+    if xprop -root _NET_ACTIVE_WINDOW | grep -q 'window id'; then
+        xdotool windowactivate --sync "$1"
+    fi
+}
+
+arm_timer() {
+    focus_window "$WIN"
+    xdotool mousemove --window "$WIN" 100 60 click 1 sleep 0.3 \
+            mousemove --window "$WIN" 160 115 click 1 key ctrl+a type "$1"
+    xdotool mousemove --window "$WIN" 215 145 click 1
+    wait_for "$T" eval 'lamp_lit || box_shown' || fail "the timer did not start"
+}

@@ -10,7 +10,6 @@ TIMER_SECONDS=25
 
 start_desktop tray
 start_session_manager
-box() { xdotool search --onlyvisible --name '^Будильник таймер$' | grep -q .; }
 
 start_app
 sm_says registered
@@ -40,16 +39,16 @@ kill -0 "$APP" || fail "a cancelled shutdown ended the program"
 echo "ok - a shutdown is agreed to; cancelled, the program runs on in the tray"
 
 # The timer armed before both questions completes: its message box comes.
-! box || fail "the message came before the timer's $TIMER_SECONDS s were up"
-wait_for $((TIMER_SECONDS + T)) box || fail "the timer armed before the questions never completed"
+no_box || fail "the message came before the timer's $TIMER_SECONDS s were up"
+wait_for $((TIMER_SECONDS + T)) box_shown || fail "the timer armed before the questions never completed"
 [ $((SECONDS - armed)) -ge $((TIMER_SECONDS - 1)) ] || fail "the timer completed early"
 echo "ok - the timer armed before completes after them"
 for attempt in 1 2 3 4 5; do
     xdotool windowactivate --sync "$(xdotool search --onlyvisible --name '^Будильник таймер$' | head -1)" \
             key Return 2>/dev/null || true
-    wait_for 5 eval '! box' && break
+    wait_for 5 no_box && break
 done
-! box || fail "the message box did not close"
+no_box || fail "the message box did not close"
 
 sm_do shutdown
 sm_says "save-done 1"
