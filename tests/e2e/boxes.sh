@@ -66,7 +66,14 @@ prepare_timer() {
     # The action list, once the window has the keyboard again: its text field, the fourth item.
     wait_for "$T" active_is "$WIN" || fail "the window did not get the focus back from the dialog"
     xdotool mousemove --window "$WIN" 130 297 click 1 key Down Down Down Down
+    # Choosing an action ticks its option.
+    wait_for "$T" dark_at 30 271 || fail "«выключить компьютер» was not chosen"
 }
+# Whether the window's pixel at X,Y is dark (a check mark, a letter).
+dark_at() { local c; c=$(x11probe pixel "$WIN" "$1" "$2"); [ $((16#${c:1:2})) -lt 64 ]; }
+# What the system was asked to do (other programs on the bus register with the fake desktop
+# session manager too).
+power_asked() { grep -E 'Shutdown|Reboot|Logout|PowerOff' "$asked"; }
 
 start_app
 wait_for "$T" tray_icon || fail "no tray icon in the tray host"
@@ -96,7 +103,7 @@ for round in $(seq 1 "$ROUNDS"); do
     expect_box_in_front "round $round, double click"
     close_box "round $round"
     wait_for "$T" test -s "$work/launched" || fail "round $round: the launch entry did not run after the box"
-    wait_for "$T" grep -q Shutdown "$asked" || fail "round $round: no power action after the box: $(cat "$asked")"
+    wait_for "$T" power_asked || fail "round $round: no power action after the box: $(cat "$asked")"
     at shown || fail "round $round: after the box the window is $(place)"
     rm -f "$work/launched"; : >"$asked"
     echo "ok - round $round: minimised into the tray with the box open; the tray answers; back in front"
@@ -185,7 +192,7 @@ for way in TERM HUP INT Выход; do
     [ "$RC" = 0 ] || fail "$way with the box open: exit code $RC"
     sleep 1 # what would have been started has had its time
     [ ! -e "$work/launched" ] || fail "$way with the box open: the launch entry ran"
-    [ ! -s "$asked" ] || fail "$way with the box open: the system was asked: $(cat "$asked")"
+    ! power_asked || fail "$way with the box open: the system was asked: $(power_asked)"
     echo "ok - $way with the box open ends with exit code 0 and nothing done behind the person's back"
 done
 # A StatusNotifierItem host on the bus, as a desktop panel offers: the program's icon is an
