@@ -60,11 +60,21 @@ prepare_timer() {
     wait_for "$T" new_window "$before" || fail "the open-file dialog did not open"
     dialog=$MENU
     wait_for "$T" active_is "$dialog" || fail "the open-file dialog does not have the focus"
+    # Keys typed while a busy program has not yet taken in its new window go nowhere.
+    x11probe settle "$dialog" || fail "the open-file dialog never settled"
     xdotool type "$work/launch.sh"
+    x11probe settle "$dialog" || fail "the open-file dialog never settled"
     xdotool key Return
+    # The name field's completer may show its list and take the first Return, as a person
+    # sees and answers with a second one.
+    if ! wait_for 5 eval '! viewable '"$dialog"; then
+        echo "# the open-file dialog's completer took the first Return; again" >&2
+        xdotool key Return
+    fi
     wait_for "$T" eval '! viewable '"$dialog" || fail "the open-file dialog did not close"
     # The action list, once the window has the keyboard again: its text field, the fourth item.
     wait_for "$T" active_is "$WIN" || fail "the window did not get the focus back from the dialog"
+    x11probe settle "$WIN" || fail "the window never settled after the dialog"
     xdotool mousemove --window "$WIN" 130 297 click 1 key Down Down Down Down
     # Choosing an action ticks its option.
     wait_for "$T" dark_at 30 271 || fail "«выключить компьютер» was not chosen"

@@ -9,6 +9,9 @@
 //   x11probe shot WINDOW FILE  saves a picture of the window (the root window's id for the
 //                              whole screen)
 //   x11probe pixel WINDOW X Y  the colour on screen at X,Y of the window, as #rrggbb
+//   x11probe settle WINDOW     waits (up to 30 s) until the window's picture stays the same
+//                              over 300 ms: its program has drawn what it had to and waits
+//                              for input
 //   x11probe fullscreen WINDOW asks the window manager to make the window full screen, as the
 //                              window's own program does
 #include <QColor>
@@ -16,6 +19,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <QThread>
 
 #include <X11/Xlib.h>
 
@@ -75,6 +79,20 @@ int fullScreen(const char* window)
     return 0;
 }
 
+int settle(const char* window)
+{
+    const WId id = QString::fromLatin1(window).toULongLong(nullptr, 0);
+    QImage last;
+    int same = 0;
+    for (int i = 0; i < 300 && same < 3; ++i) {
+        const QImage now = QGuiApplication::primaryScreen()->grabWindow(id).toImage();
+        same = !now.isNull() && now == last ? same + 1 : 0;
+        last = now;
+        QThread::msleep(100);
+    }
+    return same >= 3 ? 0 : 1;
+}
+
 int menuRows(const char* window)
 {
     bool ok = false;
@@ -129,6 +147,8 @@ int main(int argc, char** argv)
         return menuRows(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "close") == 0)
         return closeWindow(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "settle") == 0)
+        return settle(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "fullscreen") == 0)
         return fullScreen(argv[2]);
     if (argc == 4 && std::strcmp(argv[1], "shot") == 0) {
@@ -145,6 +165,6 @@ int main(int argc, char** argv)
         return 0;
     }
     std::fprintf(stderr, "usage: x11probe tray-owner | menu-rows WINDOW | close WINDOW | shot WINDOW FILE"
-                         " | pixel WINDOW X Y | fullscreen WINDOW\n");
+                         " | pixel WINDOW X Y | settle WINDOW | fullscreen WINDOW\n");
     return 2;
 }
