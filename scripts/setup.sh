@@ -9,12 +9,14 @@ set -euo pipefail
 #   xdotool and x11-utils to drive and inspect windows, a private D-Bus (dbus, dbus-bin),
 #   procps for ps, the window fonts (fonts-wine for Tahoma, fonts-dejavu-core as fallback),
 #   MinGW-w64 and pkg-config to cross-compile the Windows files and Wine to run them,
-#   desktop-file-utils and appstream to validate the desktop entry and metainfo.
+#   desktop-file-utils and appstream to validate the desktop entry and metainfo; the Debian
+#   package made (dpkg-dev and file for its dependencies), checked (lintian) and installed on
+#   a minimal Debian (debootstrap).
 pkgs=(g++ cmake ninja-build qt6-base-dev libgl-dev
       xvfb xauth xdotool trayer openbox icewm xfwm4 libsm-dev weston xwayland qt6-wayland x11-utils dbus dbus-bin procps
       fonts-wine fonts-dejavu-core
       g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 pkg-config wine wine64
-      desktop-file-utils appstream "$@")
+      desktop-file-utils appstream dpkg-dev file lintian debootstrap "$@")
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

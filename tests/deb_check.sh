@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# The Debian package as a person installs it: lintian finds nothing to report; on a minimal
+# Debian 12 made by debootstrap, `apt-get install ./alarm-timer_*.deb` pulls its dependencies,
+# the installed program shows its window, the desktop entry validates and names the installed
+# program, and `apt-get remove` leaves no file of it behind. Needs root (debootstrap, chroot);
+# the minimal Debian is made once and kept in the build folder.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+[ "$(id -u)" = 0 ] || { echo "SKIP: making and entering a minimal Debian needs root"; exit 77; }
+
+cd "$build"
+rm -f alarm-timer_*.deb
+cpack -G DEB >/dev/null
+deb=$(ls alarm-timer_*.deb)
+# Lintian refuses to run as root without saying so; what it reports fails the step.
+report=$(lintian "$deb" 2>&1 | grep -v 'running with root privileges' || true)
+[ -z "$report" ] || { echo "FAIL: lintian: $report"; exit 1; }
+echo "ok - lintian reports nothing on $deb"
+
+work=$build/deb-check
+base=$work/base
+mkdir -p "$work"
+if [ ! -f "$base/.done" ]; then
+    mirror=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | grep -v security | head -n1)
+    [ -n "$mirror" ] || mirror=$(awk '$1 == "deb" && $0 !~ /security/ { print $2; exit }' /etc/apt/sources.list 2>/dev/null)
+    [ -n "$mirror" ] || mirror=http://deb.debian.org/debian
+    rm -rf "$base"
+    debootstrap --variant=minbase bookworm "$base" "$mirror" >"$work/debootstrap.log" 2>&1 ||
+        { tail -n 5 "$work/debootstrap.log"; echo "FAIL: debootstrap"; exit 1; }
+    touch "$base/.done"
+fi
+root=$work/root
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    for m in proc dev; do umount -l "$root/$m" 2>/dev/null || true; done
+    mountpoint -q "$root/dev" || rm -rf "$root"
+}
+trap cleanup EXIT
+rm -rf "$root"
+cp -a "$base" "$root"
+mount --bind /dev "$root/dev"
+mount -t proc proc "$root/proc"
+cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
+cp "$deb" "$root/tmp/"
+in_root() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 "$@"; }
+
+in_root sh -c 'DEBIAN_FRONTEND=noninteractive apt-get update -qq && \
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "/tmp/$1"' _ "$deb" \
+    >"$work/install.log" 2>&1 || { tail -n 15 "$work/install.log"; echo "FAIL: apt-get install ./$deb"; exit 1; }
+echo "ok - apt-get install ./$deb pulls what it needs on a minimal Debian"
+
+# The entry validates and starts the program the package installed.
+entry=$root/usr/share/applications/org.example.AlarmTimer.desktop
+desktop-file-validate "$entry"
+exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
+[ "$(in_root sh -c "command -v '$exec_name'")" = /usr/bin/alarm_timer ] ||
+    { echo "FAIL: the desktop entry starts '$exec_name', not the installed program"; exit 1; }
+echo "ok - the desktop entry validates and names the installed program"
+
+# The installed program on a private X server (the minimal Debian shares this machine's
+# abstract X sockets): its window shows, and SIGTERM ends it with exit code 0.
+dfile=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dfile" >/dev/null 2>&1 & pids+=($!)
+for _ in $(seq 300); do grep -q . "$dfile" && break; sleep 0.1; done
+display=:$(head -n1 "$dfile"); rm -f "$dfile"
+[ "$display" != : ] || { echo "FAIL: Xvfb did not start"; exit 1; }
+# Started directly (chroot and env exec it): the process waited for is the program itself.
+chroot "$root" /usr/bin/env -i PATH=/usr/bin:/bin LANG=C.UTF-8 DISPLAY="$display" \
+    /usr/bin/alarm_timer >"$work/run.log" 2>&1 & app=$!
+shown() { DISPLAY=$display xdotool search --onlyvisible --name '^БудильникТаймер$' >/dev/null 2>&1; }
+for _ in $(seq 300); do shown && break; sleep 0.1; done
+shown || { kill "$app"; cat "$work/run.log"; echo "FAIL: the installed program showed no window"; exit 1; }
+kill -TERM "$app"
+rc=0; wait "$app" || rc=$?
+[ "$rc" = 0 ] || { cat "$work/run.log"; echo "FAIL: the installed program ended with $rc"; exit 1; }
+echo "ok - the installed program shows its window and ends cleanly"
+
+# Removed, it leaves nothing of its own behind.
+files=$(in_root dpkg -L alarm-timer)
+in_root sh -c 'DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq alarm-timer' >>"$work/install.log" 2>&1
+left=""
+while read -r f; do
+    [ -n "$f" ] && [ -e "$root$f" ] && [ ! -d "$root$f" ] && left+=" $f"
+done <<<"$files"
+[ ! -e "$root/usr/share/doc/alarm-timer" ] || left+=" /usr/share/doc/alarm-timer"
+[ -z "$left" ] || { echo "FAIL: apt-get remove left:$left"; exit 1; }
+echo "ok - apt-get remove leaves no file of it behind"
+echo "1 passed, 0 failed"
