@@ -41,7 +41,10 @@ int trayOwner()
     return 0;
 }
 
-int closeWindow(const char* window)
+// Sends a client message about the window: to the window itself, or to the root window where
+// the window manager reads it.
+int clientMessage(const char* window, const char* type, bool toWindowManager,
+                  std::initializer_list<const char*> atoms, long last = 0)
 {
     const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
     Display* display = x11 ? x11->display() : nullptr;
@@ -50,33 +53,32 @@ int closeWindow(const char* window)
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = std::strtoul(window, nullptr, 0);
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.message_type = XInternAtom(display, type, False);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
+    int i = 0;
+    for (const char* atom : atoms)
+        event.xclient.data.l[i++] = atom ? long(XInternAtom(display, atom, False)) : 1;
+    event.xclient.data.l[3] = last;
+    if (toWindowManager)
+        XSendEvent(display, DefaultRootWindow(display), False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    else
+        XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
     XSync(display, False);
     return 0;
 }
 
+// As a title bar's close button does.
+int closeWindow(const char* window)
+{
+    return clientMessage(window, "WM_PROTOCOLS", false, {"WM_DELETE_WINDOW"});
+}
+
+// As the window's own program asks: add (a null atom stands for 1) full screen, from an
+// application (1 in the last field).
 int fullScreen(const char* window)
 {
-    const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    Display* display = x11 ? x11->display() : nullptr;
-    if (!display)
-        return 3;
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = std::strtoul(window, nullptr, 0);
-    event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = 1; // add
-    event.xclient.data.l[1] = long(XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False));
-    event.xclient.data.l[3] = 1; // from an application
-    XSendEvent(display, DefaultRootWindow(display), False,
-               SubstructureRedirectMask | SubstructureNotifyMask, &event);
-    XSync(display, False);
-    return 0;
+    return clientMessage(window, "_NET_WM_STATE", true, {nullptr, "_NET_WM_STATE_FULLSCREEN"}, 1);
 }
 
 int settle(const char* window)
