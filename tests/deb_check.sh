@@ -5,6 +5,7 @@
 # program, and `apt-get remove` leaves no file of it behind. Needs root (debootstrap, chroot);
 # the minimal Debian is made once and kept in the build folder.
 set -euo pipefail
+trap 'echo "FAIL: line $LINENO: $BASH_COMMAND"' ERR
 build=$(cd "$1" && pwd)
 [ "$(id -u)" = 0 ] || { echo "SKIP: making and entering a minimal Debian needs root"; exit 77; }
 
@@ -21,8 +22,14 @@ work=$build/deb-check
 base=$work/base
 mkdir -p "$work"
 if [ ! -f "$base/.done" ]; then
-    mirror=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | grep -v security | head -n1)
-    [ -n "$mirror" ] || mirror=$(awk '$1 == "deb" && $0 !~ /security/ { print $2; exit }' /etc/apt/sources.list 2>/dev/null)
+    # This machine's own Debian mirror, from either form of its apt sources.
+    mirror=""
+    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+        mirror=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/debian.sources | { grep -v security || true; } | head -n1)
+    fi
+    if [ -z "$mirror" ] && [ -f /etc/apt/sources.list ]; then
+        mirror=$(awk '$1 == "deb" && $0 !~ /security/ { print $2; exit }' /etc/apt/sources.list)
+    fi
     [ -n "$mirror" ] || mirror=http://deb.debian.org/debian
     rm -rf "$base"
     debootstrap --variant=minbase bookworm "$base" "$mirror" >"$work/debootstrap.log" 2>&1 ||
