@@ -55,6 +55,11 @@ prepare_timer() {
     local before dialog
     xdotool windowactivate --sync "$WIN"
     xdotool mousemove --window "$WIN" 100 60 click 1 sleep 0.3 mousemove --window "$WIN" 30 179 click 1
+    # The action list first, while no pop-up of the dialog's has just closed (Qt takes the
+    # first click after one): its text field, the fourth item. Choosing it ticks its option.
+    x11probe settle "$WIN" || fail "the window never settled"
+    xdotool mousemove --window "$WIN" 130 297 click 1 key Down Down Down Down
+    wait_for "$T" dark_at 30 271 || fail "«выключить компьютер» was not chosen"
     before=$(app_windows)
     xdotool mousemove --window "$WIN" 224 252 click 1
     wait_for "$T" new_window "$before" || fail "the open-file dialog did not open"
@@ -72,12 +77,8 @@ prepare_timer() {
         xdotool key Return
     fi
     wait_for "$T" eval '! viewable '"$dialog" || fail "the open-file dialog did not close"
-    # The action list, once the window has the keyboard again: its text field, the fourth item.
     wait_for "$T" active_is "$WIN" || fail "the window did not get the focus back from the dialog"
     x11probe settle "$WIN" || fail "the window never settled after the dialog"
-    xdotool mousemove --window "$WIN" 130 297 click 1 key Down Down Down Down
-    # Choosing an action ticks its option.
-    wait_for "$T" dark_at 30 271 || fail "«выключить компьютер» was not chosen"
 }
 # Whether the window's pixel at X,Y is dark (a check mark, a letter).
 dark_at() { local c; c=$(x11probe pixel "$WIN" "$1" "$2"); [ $((16#${c:1:2})) -lt 64 ]; }
