@@ -19,6 +19,16 @@ namespace {
 const QString kPlaceholder = QStringLiteral("--:--:--");
 constexpr qint64 kDay = 86400;
 
+// A window of the program's own (the thanks window, an open box) shown normal and in front,
+// also after a window manager or the person minimised it.
+void bringToFront(QWidget* window)
+{
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 void splitHMS(qint64 seconds, int& h, int& m, int& s)
 {
     h = int(seconds / 3600);
@@ -626,13 +636,8 @@ void TForm1::TrayIcon1DblClick(QObject*)
 
 void TForm1::raiseOpenBox()
 {
-    QWidget* box = QApplication::activeModalWidget();
-    if (!box)
-        return;
-    box->setWindowState(box->windowState() & ~Qt::WindowMinimized);
-    box->show();
-    box->raise();
-    box->activateWindow();
+    if (QWidget* box = QApplication::activeModalWidget())
+        bringToFront(box);
 }
 
 void TForm1::MenuItem2Click(QObject*)
@@ -703,13 +708,8 @@ void TForm1::N6Click(QObject*)
 
 void TForm1::Button3Click(QObject*)
 {
-    if (!m_thanks)
-        return;
-    // Normal and in front, also after a window manager minimised it.
-    m_thanks->setWindowState(m_thanks->windowState() & ~Qt::WindowMinimized);
-    m_thanks->show();
-    m_thanks->raise();
-    m_thanks->activateWindow();
+    if (m_thanks)
+        bringToFront(m_thanks);
 }
 
 void TForm1::N2Click(QObject*) { Button3Click(Button3); }
