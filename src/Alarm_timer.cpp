@@ -484,27 +484,18 @@ void TForm1::askWindowState(Qt::WindowStates state)
 {
     if (windowState() == state)
         return;
-    m_asked = state;
-    m_askedAt.start();
-    m_confirmed = false;
-    m_askedAgain = false;
+    m_window.ask(state & Qt::WindowMinimized, m_services.clock.bootMs());
     setWindowState(state);
 }
 
-bool TForm1::isEcho() const
+void TForm1::settlePlace(bool toTray)
 {
-    // Only whether the window is minimised matters here: it is what moves the window.
-    const bool asked = m_asked & Qt::WindowMinimized;
-    const bool reported = windowState() & Qt::WindowMinimized;
-    return asked != reported && !m_confirmed && m_askedAt.isValid() &&
-           !m_askedAt.hasExpired(kEchoMs);
-}
-
-void TForm1::setPlace(WindowPlace place)
-{
-    m_place = place;
-    MenuItem2->setEnabled(place != WindowPlace::Shown);
-    MenuItem3->setEnabled(place != WindowPlace::InTray);
+    const WindowPlace::Place place =
+        m_window.settle(windowState() & Qt::WindowMinimized, isHidden(), toTray);
+    if (place == WindowPlace::Place::InTray && !isHidden())
+        hide();
+    MenuItem2->setEnabled(place != WindowPlace::Place::Shown);
+    MenuItem3->setEnabled(place != WindowPlace::Place::InTray);
 }
 
 void TForm1::showEvent(QShowEvent* event)
@@ -531,12 +522,10 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     // has no change to report.
     if (watched == windowHandle() && event->spontaneous()) {
         const auto* window = static_cast<QWindow*>(watched);
-        const bool askedMinimised = m_asked & Qt::WindowMinimized;
-        if (event->type() == QEvent::WindowStateChange &&
-            bool(window->windowStates() & Qt::WindowMinimized) == askedMinimised)
-            m_confirmed = true;
-        if (event->type() == QEvent::Expose && !askedMinimised && window->isExposed())
-            m_confirmed = true;
+        if (event->type() == QEvent::WindowStateChange)
+            m_window.nativeReport(window->windowStates() & Qt::WindowMinimized);
+        if (event->type() == QEvent::Expose && window->isExposed())
+            m_window.exposed();
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -552,24 +541,22 @@ void TForm1::changeEvent(QEvent* event)
         FormResize(this);
         return;
     }
-    // A report from the window manager. Hidden in the tray, the window stays there, minimised,
-    // until it is shown again, whatever is reported for it.
-    if (m_place == WindowPlace::InTray) {
-        if (!(windowState() & Qt::WindowMinimized))
+    // A report from the window manager.
+    const bool minimised = windowState() & Qt::WindowMinimized;
+    switch (m_window.report(minimised, m_services.clock.bootMs())) {
+    case WindowPlace::Answer::Follow: // a minimise or restore the person made
+        FormResize(this);
+        break;
+    case WindowPlace::Answer::AskAgain: // so that the window manager ends where the program is
+        setWindowState(m_window.askedMinimised() ? windowState() | Qt::WindowMinimized
+                                                 : windowState() & ~Qt::WindowMinimized);
+        break;
+    case WindowPlace::Answer::Ignore:
+        // Hidden in the tray, the window stays there, minimised, whatever is reported for it.
+        if (m_window.place() == WindowPlace::Place::InTray && !minimised)
             overrideWindowState(windowState() | Qt::WindowMinimized);
-        return;
+        break;
     }
-    // The echo of an earlier state, reported before the one asked for: asked for again, once,
-    // so that the window manager ends where the program is. Once only: a platform that cannot
-    // tell minimised windows (Wayland) answers every such request with "not minimised".
-    if (isEcho()) {
-        if (!m_askedAgain) {
-            m_askedAgain = true;
-            setWindowState(m_asked);
-        }
-        return;
-    }
-    FormResize(this); // a minimise or restore the user made
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
@@ -594,25 +581,14 @@ void TForm1::endForGood()
     emit closed();
 }
 
-void TForm1::FormShow(QObject*)
-{
-    setPlace(windowState() & Qt::WindowMinimized ? WindowPlace::Minimised : WindowPlace::Shown);
-}
+void TForm1::FormShow(QObject*) { settlePlace(false); }
 
 void TForm1::FormResize(QObject*)
 {
-    if (!(windowState() & Qt::WindowMinimized)) {
-        // A window manager may maximise it or make it full screen; it comes back to normal.
+    // A window manager may maximise it or make it full screen; it comes back to normal.
+    if (!(windowState() & Qt::WindowMinimized))
         askWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
-        setPlace(isHidden() ? WindowPlace::InTray : WindowPlace::Shown);
-        return;
-    }
-    if (N4->isChecked() && trayUsable()) {
-        hide();
-        setPlace(WindowPlace::InTray);
-    } else {
-        setPlace(WindowPlace::Minimised);
-    }
+    settlePlace(N4->isChecked() && trayUsable());
 }
 
 void TForm1::FormCloseQuery(QObject*, bool& CanClose)
@@ -647,7 +623,6 @@ void TForm1::MenuItem2Click(QObject*)
     askWindowState(windowState() & ~Qt::WindowMinimized);
     if (isHidden())
         show();
-    setPlace(WindowPlace::Shown);
     raise();
     activateWindow();
     raiseOpenBox(); // above the window it blocks

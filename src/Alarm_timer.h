@@ -1,8 +1,8 @@
 #pragma once
 
+#include "WindowPlace.h"
 #include "ui_Alarm_timer.h"
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
 
@@ -84,15 +84,8 @@ public:
     void EndSession();
 
     // Where the main window is, as the program keeps it. The tray menu's window entries
-    // follow it. It changes with the user's commands and with a minimise or restore the user
-    // made through the window manager, never with a report that only echoes an earlier state.
-    enum class WindowPlace { Shown, Minimised, InTray };
-    WindowPlace windowPlace() const { return m_place; }
-    // How long after the program asked for a window state a contrary report from the window
-    // manager counts as the echo of an earlier state, unless the state asked for was confirmed
-    // sooner (reported, or for a window brought back, the window on screen). Window managers
-    // answer in milliseconds, a busy machine's in some hundreds.
-    static constexpr int kEchoMs = 1000;
+    // follow it.
+    WindowPlace::Place windowPlace() const { return m_window.place(); }
 
 signals:
     // The main window has closed for good: the program ends.
@@ -156,8 +149,8 @@ private:
     bool trayUsable() const;
     void deleteTrayIcon();
     void askWindowState(Qt::WindowStates state);
-    bool isEcho() const;
-    void setPlace(WindowPlace place);
+    // Puts the window where its state and the unit say, and the tray menu's entries with it.
+    void settlePlace(bool toTray);
     void endForGood();
     // Brings a modal box that is open (a completion's message, the open-file dialog) to the
     // front, normal: the person may have minimised it or left it behind other windows.
@@ -171,11 +164,5 @@ private:
     QWidget* m_thanks = nullptr;
     bool m_centred = false;
     bool m_ended = false;
-    WindowPlace m_place = WindowPlace::Shown;
-    // The window state the program last asked for, when, whether it was confirmed, and whether
-    // it was asked for again after an echo.
-    Qt::WindowStates m_asked = Qt::WindowNoState;
-    QElapsedTimer m_askedAt;
-    bool m_confirmed = true;
-    bool m_askedAgain = false;
+    WindowPlace m_window;
 };

@@ -77,7 +77,7 @@ void perform(FormFixture& f, const QString& event)
         // The platform tells the window it is exposed: shown by the window manager.
         QVERIFY(QTest::qWaitForWindowExposed(&w));
     } else if (event == "a while later")
-        QTest::qWait(TForm1::kEchoMs + 200);
+        f.clock.advanceMs(WindowPlace::kEchoMs + 200);
     else
         QFAIL(qPrintable("unknown event " + event));
 }
@@ -91,19 +91,19 @@ void verifyPlace(TForm1& w, const QString& to)
     if (to == "shown") {
         QVERIFY(!w.isHidden());
         QCOMPARE(w.windowState() & ~Qt::WindowActive, Qt::WindowNoState);
-        QCOMPARE(w.windowPlace(), TForm1::WindowPlace::Shown);
+        QCOMPARE(w.windowPlace(), WindowPlace::Place::Shown);
         QVERIFY(!w.MenuItem2->isEnabled());
         QVERIFY(w.MenuItem3->isEnabled());
     } else if (to == "minimised") {
         QVERIFY(!w.isHidden());
         QVERIFY(minimised);
-        QCOMPARE(w.windowPlace(), TForm1::WindowPlace::Minimised);
+        QCOMPARE(w.windowPlace(), WindowPlace::Place::Minimised);
         QVERIFY(w.MenuItem2->isEnabled());
         QVERIFY(w.MenuItem3->isEnabled());
     } else if (to == "tray") {
         QVERIFY(w.isHidden());
         QVERIFY(minimised);
-        QCOMPARE(w.windowPlace(), TForm1::WindowPlace::InTray);
+        QCOMPARE(w.windowPlace(), WindowPlace::Place::InTray);
         QVERIFY(w.MenuItem2->isEnabled());
         QVERIFY(!w.MenuItem3->isEnabled());
     } else {
