@@ -29,7 +29,13 @@ measure() {
     local bin=$1 title=$2 t0 t1 pid win rss c0 c1 w0 w1
     t0=$(date +%s%N)
     "$bin" >/dev/null 2>&1 & pid=$!
-    until xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1; do :; done
+    # Looked for every 10 ms, not in a busy loop that would take the CPU from the start-up
+    # it times; the figure is a few ms late, alike for both programs.
+    local end=$((SECONDS + T))
+    until xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1; do
+        [ $SECONDS -lt $end ] || fail "$title: no window mapped within $T s"
+        sleep 0.01
+    done
     t1=$(date +%s%N)
     win=$(xdotool search --onlyvisible --name "^$title\$" | head -1)
     sleep 3
