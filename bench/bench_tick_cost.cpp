@@ -43,6 +43,7 @@ public:
     void enableShutdownPrivilege() override {}
     void requestSessionEnd(SessionEnd) override {}
     bool hasTray() const override { return false; }
+    bool trayActivatesOnce() const override { return false; }
 };
 
 double cpuSeconds()

@@ -1,7 +1,6 @@
 #include "Alarm_timer.h"
 
 #include "platform/Clock.h"
-#include "platform/Desktop.h"
 #include "platform/Dialogs.h"
 #include "platform/OsActions.h"
 #include "platform/TickSource.h"
@@ -27,6 +26,14 @@ void bringToFront(QWidget* window)
     window->show();
     window->raise();
     window->activateWindow();
+}
+
+// Whether a tray icon activation stands for the double click that shows the window. A
+// StatusNotifierItem host never reports a double click, only one activation.
+bool trayGestureShows(QSystemTrayIcon::ActivationReason reason, bool singleActivation)
+{
+    return reason == QSystemTrayIcon::DoubleClick ||
+           (singleActivation && reason == QSystemTrayIcon::Trigger);
 }
 
 void splitHMS(qint64 seconds, int& h, int& m, int& s)
@@ -170,20 +177,11 @@ void TForm1::bindEvents()
     menu(MenuItem3, &TForm1::MenuItem3Click);
     menu(MenuItem4, &TForm1::MenuItem4Click);
 
-    // Asked at each activation, not once: a notifier host may come (a panel restarts) while the
-    // program runs.
     connect(TrayIcon1, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
-                if (trayGestureShows(reason, Desktop::trayActivatesOnce()))
+                if (trayGestureShows(reason, m_services.os.trayActivatesOnce()))
                     TrayIcon1DblClick(TrayIcon1);
             });
-}
-
-bool TForm1::trayGestureShows(int reason, bool singleActivation)
-{
-    // A StatusNotifierItem host never reports a double click, only one activation.
-    return reason == QSystemTrayIcon::DoubleClick ||
-           (singleActivation && reason == QSystemTrayIcon::Trigger);
 }
 
 // ---- Time text and the current time -------------------------------------------------
@@ -216,10 +214,12 @@ qint64 TForm1::nextOccurrence(qint64 since, int hour, int minute, int second)
 
 void TForm1::setCaption(QLabel* label, const QString& text)
 {
-    if (auto* line = qobject_cast<TimeLabel*>(label))
-        line->setText(text); // repaints only the characters that changed
-    else
-        label->setText(text);
+    label->setText(text);
+    fitCaption(label, text);
+}
+
+void TForm1::fitCaption(QLabel* label, const QString& text)
+{
     // Measuring the text costs as much as drawing it, so a label is measured again only when
     // a text longer than any it has shown arrives (digits are equally wide in the window font).
     const int fitted = label->property("fittedLength").toInt();
@@ -238,7 +238,8 @@ void TForm1::ShowCurrentTime()
     S.CurSec = time.second();
     S.CurWall = wallSeconds(now);
     S.CurrentTimeText = QStringLiteral("Текщее время:   ") + FormatHMS(S.CurHour, S.CurMin, S.CurSec);
-    setCaption(Label1, S.CurrentTimeText);
+    Label1->showText(S.CurrentTimeText); // repaints only the characters that changed
+    fitCaption(Label1, S.CurrentTimeText);
 }
 
 void TForm1::FormCreate(QObject*) { ShowCurrentTime(); }
@@ -586,9 +587,13 @@ void TForm1::FormShow(QObject*) { settlePlace(false); }
 void TForm1::FormResize(QObject*)
 {
     // A window manager may maximise it or make it full screen; it comes back to normal.
-    if (!(windowState() & Qt::WindowMinimized))
+    const bool minimised = windowState() & Qt::WindowMinimized;
+    if (!minimised)
         askWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
-    settlePlace(N4->isChecked() && trayUsable());
+    // The tray is looked for only when it may be needed: with a notifier host Qt asks over the
+    // bus, and waits for an answer that never comes while the bus's own call (an activation of
+    // the icon) is being handled here.
+    settlePlace(minimised && N4->isChecked() && trayUsable());
 }
 
 void TForm1::FormCloseQuery(QObject*, bool& CanClose)

@@ -75,10 +75,6 @@ public:
     QWidget* thanksWindow() const { return m_thanks; }
     void setThanksWindow(QWidget* w) { m_thanks = w; }
 
-    // Whether a tray icon activation of this kind (a QSystemTrayIcon::ActivationReason)
-    // stands for the double click that shows the window.
-    static bool trayGestureShows(int reason, bool singleActivation);
-
     // Ends the program at once, as the operating system asks when the session ends; once
     // the window has closed for good, it does nothing.
     void EndSession();
@@ -140,6 +136,8 @@ private:
 
     void bindEvents();
     void setCaption(QLabel* label, const QString& text);
+    // Widens the label when a text longer than any it has shown arrives.
+    void fitCaption(QLabel* label, const QString& text);
     void guardField(TCSpinEdit* field, int bound);
     void setButtonsFromStop(bool stopEnabled);
     void Complete(const ClockControls& c);

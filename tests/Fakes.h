@@ -75,9 +75,11 @@ public:
     void enableShutdownPrivilege() override { calls << QStringLiteral("privilege"); }
     void requestSessionEnd(SessionEnd what) override;
     bool hasTray() const override { return tray; }
+    bool trayActivatesOnce() const override { return singleActivation; }
 
     QStringList calls;
     bool tray = true;
+    bool singleActivation = false;
 };
 
 // A main window wired to fakes, with the real tick source stopped: tests tick by hand.

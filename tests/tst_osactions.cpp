@@ -6,7 +6,6 @@
 #include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -179,25 +178,14 @@ private slots:
     // brings the window back from the tray.
     void notifierHostMeansSingleActivation()
     {
-        QVERIFY(!Desktop::trayActivatesOnce());
-        FakeClock clock;
-        FakeDialogs dialogs;
-        FakeOs fakeOs;
-        TForm1 form(Services{clock, dialogs, fakeOs});
-        form.show();
-        form.setWindowState(Qt::WindowMinimized); // into the tray
-        QVERIFY(form.isHidden());
-        emit form.trayIcon()->activated(QSystemTrayIcon::Trigger);
-        QVERIFY(form.isHidden()); // a classic tray's single click does nothing
-
+        SystemOsActions os;
+        QVERIFY(!os.trayActivatesOnce());
         auto services = startServices({"notifier"});
         QVERIFY(services);
-        QVERIFY(Desktop::trayActivatesOnce());
-        emit form.trayIcon()->activated(QSystemTrayIcon::Trigger);
-        QVERIFY(!form.isHidden());
-        QVERIFY(!(form.windowState() & Qt::WindowMinimized));
+        QVERIFY(os.trayActivatesOnce());
         services->kill();
         services->waitForFinished();
+        QTRY_VERIFY(!os.trayActivatesOnce()); // the host has gone: double clicks again
     }
 
     // ---- Opening launch entries ----

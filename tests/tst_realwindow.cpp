@@ -100,7 +100,7 @@ private slots:
         form->tickSource()->stop(); // the test sets the line itself
         TimeLabel* line = form->Label1;
         const QString head = "Текщее время:   ";
-        line->setText(head + from);
+        line->showText(head + from);
         line->repaint();
 
         struct PaintSpy : QObject {
@@ -116,7 +116,7 @@ private slots:
         } spy;
         spy.window = form.get();
         qApp->installEventFilter(&spy);
-        line->setText(head + to);
+        line->showText(head + to);
         QTRY_VERIFY(!spy.painted.isEmpty());
         QTest::qWait(50); // anything else that would be painted with it
         qApp->removeEventFilter(&spy);

@@ -110,7 +110,7 @@ private slots:
         plain.setGeometry(line->geometry());
         plain.setFont(line->font());
         for (const QString& text : texts) {
-            f.form->Label1->setText(text);
+            f.form->Label1->showText(text);
             line->grab(); // paints, keeping what it keeps
         }
         plain.setText(texts.last());

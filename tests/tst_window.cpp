@@ -328,7 +328,9 @@ private slots:
         QVERIFY(f.form->isHidden());
     }
 
-    void trayGesture_data()
+    // The tray icon's activations: a double click shows the window from the tray; where the
+    // host reports single activations only, one of those does.
+    void trayActivation_data()
     {
         QTest::addColumn<int>("reason");
         QTest::addColumn<bool>("singleActivation");
@@ -339,12 +341,16 @@ private slots:
         QTest::newRow("context menu never") << int(QSystemTrayIcon::Context) << true << false;
         QTest::newRow("middle click never") << int(QSystemTrayIcon::MiddleClick) << true << false;
     }
-    void trayGesture()
+    void trayActivation()
     {
         QFETCH(int, reason);
         QFETCH(bool, singleActivation);
         QFETCH(bool, shows);
-        QCOMPARE(TForm1::trayGestureShows(reason, singleActivation), shows);
+        FormFixture f;
+        f.os.singleActivation = singleActivation;
+        bringTo(f, "tray");
+        emit f.form->trayIcon()->activated(QSystemTrayIcon::ActivationReason(reason));
+        verifyPlace(*f.form, shows ? "shown" : "tray");
     }
 
     // The clocks run on while the window is in the tray.

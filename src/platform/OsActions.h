@@ -23,6 +23,9 @@ public:
     virtual void requestSessionEnd(SessionEnd what) = 0;
     // Whether the desktop has a notification area to hide the window in right now.
     virtual bool hasTray() const = 0;
+    // Whether the tray host reports a single activation and never a double click. Asked at
+    // each activation, not once: a notifier host may come (a panel restarts) while the program runs.
+    virtual bool trayActivatesOnce() const = 0;
 };
 
 // The backend for the platform this program was built for.
@@ -34,4 +37,5 @@ public:
     void enableShutdownPrivilege() override;
     void requestSessionEnd(SessionEnd what) override;
     bool hasTray() const override;
+    bool trayActivatesOnce() const override;
 };

@@ -45,14 +45,6 @@ void Desktop::platformChosen()
     s_chosen.clear();
 }
 
-bool Desktop::trayActivatesOnce()
-{
-    // Qt uses a StatusNotifierItem whenever a watcher is on the session bus.
-    const QDBusConnection bus = QDBusConnection::sessionBus();
-    return bus.isConnected() && bus.interface() &&
-           bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher"));
-}
-
 void Desktop::onTerminationRequest(QObject* context, std::function<void()> handler)
 {
     if (s_signalPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, s_signalPipe))

@@ -141,3 +141,11 @@ void SystemOsActions::requestSessionEnd(SessionEnd what)
 }
 
 bool SystemOsActions::hasTray() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
+
+bool SystemOsActions::trayActivatesOnce() const
+{
+    // Qt uses a StatusNotifierItem whenever a watcher is on the session bus.
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    return bus.isConnected() && bus.interface() &&
+           bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher"));
+}

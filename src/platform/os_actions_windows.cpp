@@ -20,3 +20,6 @@ void SystemOsActions::enableShutdownPrivilege() { Win32Actions::enableShutdownPr
 void SystemOsActions::requestSessionEnd(SessionEnd what) { Win32Actions::requestSessionEnd(what); }
 
 bool SystemOsActions::hasTray() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
+
+// The notification area sends a double click.
+bool SystemOsActions::trayActivatesOnce() const { return false; }

@@ -51,7 +51,7 @@ qreal TimeLabel::advanceOf(QStringView text) const
     return width;
 }
 
-void TimeLabel::setText(const QString& text)
+void TimeLabel::showText(const QString& text)
 {
     const QString old = this->text();
     if (text == old)

@@ -6,7 +6,7 @@
 
 // A label whose text ends in a part that changes every second (the current time). It keeps
 // the laid-out glyphs of the beginning, which does not change, so a new time costs the layout
-// of its own few characters only, and its setText repaints only the characters that changed;
+// of its own few characters only, and showText repaints only the characters that changed;
 // in everything else it is a QLabel.
 class TimeLabel : public QLabel
 {
@@ -17,7 +17,7 @@ public:
 
     // As QLabel::setText (which still works, repainting the whole line), but a new time that
     // differs from the one on screen only in its last characters repaints just those.
-    void setText(const QString& text);
+    void showText(const QString& text);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
