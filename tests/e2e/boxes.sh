@@ -109,7 +109,7 @@ for round in $(seq 1 "$ROUNDS"); do
     # Minimised again; a double click on the icon brings both back the same way.
     xdotool windowminimize "$WIN"
     wait_for "$T" at tray || fail "round $round: minimised again, the window is $(place)"
-    xdotool mousemove --window "$(tray_icon)" 11 14 click --repeat 2 --delay 80 1
+    tray_double_click
     wait_for "$T" at shown || fail "round $round: a double click left the window $(place)"
     expect_box_in_front "round $round, double click"
     close_box "round $round"
@@ -122,14 +122,7 @@ for round in $(seq 1 "$ROUNDS"); do
 done
 
 # Without the tray option the window minimises onto the task bar; the box leaves it there.
-xdotool windowactivate --sync "$WIN"
-before=$(app_windows)
-xdotool mousemove --window "$WIN" 20 10 click 1
-wait_for "$T" new_window "$before" || fail "the menu «Основа» did not open"
-wait_for "$T" viewable "$MENU" || fail "the menu «Основа» is not on screen"
-xdotool key Down Down Return
-wait_for "$T" menu_closed || fail "the menu «Основа» did not close"
-wait_for "$T" active_is "$WIN" || fail "the window did not get the focus back from its menu"
+window_menu "Down Down Return"
 arm_timer 2
 xdotool windowminimize "$WIN"
 wait_for "$T" at minimised || fail "minimised without the tray option, the window is $(place)"

@@ -8,11 +8,13 @@ pids=()
 cleanup() {
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
     wait 2>/dev/null || true
+    rm -f "${ICON_CLICKED:-}"
 }
 trap cleanup EXIT
 
 fail() {
     echo "FAIL: $*" >&2
+    echo "  in: ${FUNCNAME[*]:1} (lines ${BASH_LINENO[*]})" >&2
     [ -n "${E2E_SHOTS:-}" ] && [ -n "${DISPLAY:-}" ] && { x11probe shot 0 "$E2E_SHOTS/fail-$$.png" 2>/dev/null || true; }
     exit 1
 }
@@ -227,29 +229,54 @@ app_windows() { xdotool search --onlyvisible --pid "$APP" 2>/dev/null | sort; }
 new_window() { MENU=$(comm -13 <(echo "$1") <(app_windows) | head -1); [ -n "$MENU" ]; }
 menu_closed() { ! xwininfo -id "$MENU" 2>/dev/null | grep -q IsViewable; }
 
-# Opens the tray menu; MENU is its window. After a menu closed fast, Qt swallows the next
-# click on the icon, so the click is repeated until a menu shows.
+# Each input below is sent once, when what makes it safe is seen: a click on the icon once the
+# icon is on screen and no menu holds the keyboard any more (a person's next click comes after
+# the last menu has gone), keys once the open menu holds the keyboard. An input the program
+# then drops fails the step.
+input_held() { x11probe input-held; }
+input_free() { ! x11probe input-held; }
+
+# click_icon ICON "CLICK": clicks the icon once a double click's time (Qt's 400 ms, and some
+# more) has passed since the last click on it: a click sooner makes a double click with that
+# one, and a double click of the right button opens no menu.
+ICON_CLICKED=$(mktemp)
+click_icon() {
+    local last now
+    last=$(cat "$ICON_CLICKED"); now=$(date +%s%3N)
+    [ -z "$last" ] || [ $((now - last)) -ge 500 ] || sleep "0.$(printf %03d $((500 - (now - last))))"
+    # shellcheck disable=SC2086
+    xdotool mousemove --window "$1" 11 14 click $2
+    date +%s%3N >"$ICON_CLICKED"
+}
+
+# Opens the tray menu with one right click on the icon; MENU is its window.
 open_menu() {
-    local icon before click
+    local icon before
     icon=$(tray_icon) || fail "no tray icon"
+    wait_for "$T" viewable "$icon" || fail "the tray icon is not on screen"
+    wait_for "$T" input_free || fail "a menu still holds the keyboard before the tray menu is opened"
     before=$(app_windows)
-    for click in 1 2 3 4; do
-        xdotool mousemove --window "$icon" 11 14 click 3
-        wait_for 8 new_window "$before" && break
-    done
-    new_window "$before" || fail "the tray menu did not open"
+    click_icon "$icon" 3
+    wait_for "$T" new_window "$before" || fail "a right click on the tray icon opened no menu"
+    wait_for "$T" input_held || fail "the tray menu never took the keyboard"
     [ -n "${E2E_SHOTS:-}" ] && x11probe shot 0 "$E2E_SHOTS/menu-$$.png" 2>/dev/null || true
     return 0
 }
 
-# Closes the open menu; Escape may come before the menu holds the keyboard, so it is repeated.
+# Closes the open menu with one Escape.
 close_menu() {
-    local attempt
-    for attempt in 1 2 3 4 5; do
-        xdotool key Escape
-        wait_for 3 menu_closed && return 0
-    done
-    fail "the tray menu did not close"
+    xdotool key Escape
+    wait_for "$T" menu_closed || fail "Escape did not close the menu"
+    wait_for "$T" input_free || fail "the closed menu still holds the keyboard"
+}
+
+# A double click on the tray icon, sent once it is safe as above.
+tray_double_click() {
+    local icon
+    icon=$(tray_icon) || fail "no tray icon"
+    wait_for "$T" viewable "$icon" || fail "the tray icon is not on screen"
+    wait_for "$T" input_free || fail "a menu still holds the keyboard before the double click"
+    click_icon "$icon" "--repeat 2 --delay 80 1"
 }
 
 # Reads the tray menu's entries: one digit each (1 enabled, 0 disabled) for "Остановить
@@ -281,21 +308,29 @@ expect_place() {
 }
 
 # tray_choose "KEYS" CHECK...: opens the tray menu, presses the keys and waits until the
-# command CHECK succeeds. A menu on screen may not hold the keyboard yet, and keys typed
-# before it does are lost: then the menu is closed and opened again.
+# command CHECK succeeds.
 tray_choose() {
     local keys=$1; shift
-    local attempt
-    for attempt in 1 2 3 4 5; do
-        open_menu
-        # shellcheck disable=SC2086
-        xdotool key $keys
-        wait_for 10 "$@" && return 0
-        echo "# the menu lost the keys ($keys), attempt $attempt; again" >&2
-        menu_closed || close_menu
-        wait_for 5 "$@" && return 0
-    done
-    fail "the tray menu did not do: $*"
+    open_menu
+    # shellcheck disable=SC2086
+    xdotool key $keys
+    wait_for "$T" "$@" || fail "the tray menu did not do: $* (keys: $keys)"
+}
+
+# window_menu "KEYS": opens the main window's menu «Основа» with a click and presses the keys in
+# it (its first entry is «Поверх окон», its second «Сворачивать в трей»).
+window_menu() {
+    local before
+    focus_window "$WIN"
+    wait_for "$T" input_free || fail "a menu still holds the keyboard before «Основа» is opened"
+    before=$(app_windows)
+    xdotool mousemove --window "$WIN" 20 10 click 1
+    wait_for "$T" new_window "$before" || fail "the menu «Основа» did not open"
+    wait_for "$T" input_held || fail "the menu «Основа» never took the keyboard"
+    # shellcheck disable=SC2086
+    xdotool key $1
+    wait_for "$T" menu_closed || fail "the menu «Основа» did not close on: $1"
+    wait_for "$T" active_is "$WIN" || fail "the window did not get the focus back from its menu"
 }
 
 # ---- A clock and its message box ----

@@ -9,19 +9,25 @@ source "$(dirname "$0")/desktop.sh"
 # session has its bus before the program starts (without one, libdbus would launch one and
 # note its address under the home folder).
 start_desktop tray
-home=$(mktemp -d)
-trap 'cleanup; rm -rf "$home"' EXIT
+home=$(mktemp -d) pics=$(mktemp -d)
+trap 'cleanup; rm -rf "$home" "$pics"' EXIT
+picture() { x11probe shot "$WIN" "$pics/now.png" && md5sum <"$pics/now.png"; }
 export HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data \
        XDG_CACHE_HOME=$home/cache XDG_STATE_HOME=$home/state XDG_RUNTIME_DIR=$home/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 start_app
-# Use it: the thanks window, a tab switch, the timer armed, the stay-on-top option.
+# Use it: the thanks window, the timer armed on its tab, the stay-on-top option.
 xdotool mousemove --window "$WIN" 200 58 click 1
 wait_for "$T" xdotool search --onlyvisible --name '^"Сказать спасибо"$' || fail "no thanks window"
-xdotool windowactivate --sync "$WIN"
-xdotool mousemove --window "$WIN" 100 60 click 1 mousemove --window "$WIN" 200 160 click 1
-sleep 1.5 # the armed timer ticks a while
+arm_timer 40
+lamp_lit || fail "the timer is not running"
+window_menu "Down Return"   # «Поверх окон»
+wait_for "$T" eval 'xprop -id "$WIN" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE' ||
+    fail "«Поверх окон» did not keep the window on top: $(xprop -id "$WIN" _NET_WM_STATE)"
+# The armed timer ticks on: its time left changes on screen.
+before=$(picture)
+wait_for "$T" eval '[ "$(picture)" != "$before" ]' || fail "the armed timer does not tick"
 tray_choose "Up Return" app_gone
 wait_app_exit
 [ "$RC" = 0 ] || fail "exit code $RC"

@@ -21,18 +21,18 @@ for round in $(seq 1 "$ROUNDS"); do
     expect_place tray "$MENU_TRAY" "round $round, closed"
 
     # "Показать" is the first enabled entry while the window is in the tray.
+    # The window manager activates the window some time after it is shown, and Qt closes an
+    # open menu when that comes: the tray menu is read once the window is in front.
     tray_choose "Down Return" at shown
-    expect_place shown "$MENU_SHOWN" "round $round, Показать"
     wait_for "$T" in_front || fail "round $round: Показать left the window behind"
+    expect_place shown "$MENU_SHOWN" "round $round, Показать"
 
     xdotool windowminimize "$WIN"
     expect_place tray "$MENU_TRAY" "round $round, minimised"
 
-    # A double click on the icon; repeated when Qt swallowed the first after a menu.
-    for click in 1 2 3; do
-        xdotool mousemove --window "$(tray_icon)" 11 14 click --repeat 2 --delay 80 1
-        wait_for 8 at shown && break
-    done
+    tray_double_click
+    wait_for "$T" at shown || fail "round $round: a double click on the icon left the window $(place)"
+    wait_for "$T" in_front || fail "round $round: the double click left the window behind"
     expect_place shown "$MENU_SHOWN" "round $round, double click"
     echo "ok - round $round"
 done

@@ -43,12 +43,12 @@ no_box || fail "the message came before the timer's $TIMER_SECONDS s were up"
 wait_for $((TIMER_SECONDS + T)) box_shown || fail "the timer armed before the questions never completed"
 [ $((SECONDS - armed)) -ge $((TIMER_SECONDS - 1)) ] || fail "the timer completed early"
 echo "ok - the timer armed before completes after them"
-for attempt in 1 2 3 4 5; do
-    xdotool windowactivate --sync "$(xdotool search --onlyvisible --name '^Будильник таймер$' | head -1)" \
-            key Return 2>/dev/null || true
-    wait_for 5 no_box && break
-done
-no_box || fail "the message box did not close"
+# Closed as a person does: Return, once the box has the focus and has drawn itself.
+BOX=$(box)
+wait_for "$T" active_is "$BOX" || fail "the message box does not have the focus"
+x11probe settle "$BOX" || fail "the message box never settled"
+xdotool key Return
+wait_for "$T" no_box || fail "Return did not close the message box"
 
 sm_do shutdown
 sm_says "save-done 1"

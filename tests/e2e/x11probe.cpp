@@ -14,6 +14,9 @@
 //                              for input
 //   x11probe fullscreen WINDOW asks the window manager to make the window full screen, as the
 //                              window's own program does
+//   x11probe input-held        succeeds when another client holds the keyboard or the pointer
+//                              (an open menu grabs both once it takes input), fails when none
+//                              does
 #include <QColor>
 #include <QGuiApplication>
 #include <QImage>
@@ -28,6 +31,25 @@
 #include <cstring>
 
 namespace {
+
+// Tried with grabs of our own, let go at once: they fail only while another client holds one.
+int inputHeld()
+{
+    const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    Display* display = x11 ? x11->display() : nullptr;
+    if (!display)
+        return 3;
+    const Window root = DefaultRootWindow(display);
+    const int keyboard = XGrabKeyboard(display, root, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    if (keyboard == GrabSuccess)
+        XUngrabKeyboard(display, CurrentTime);
+    const int pointer = XGrabPointer(display, root, False, 0, GrabModeAsync, GrabModeAsync, None,
+                                     None, CurrentTime);
+    if (pointer == GrabSuccess)
+        XUngrabPointer(display, CurrentTime);
+    XSync(display, False);
+    return keyboard == AlreadyGrabbed || pointer == AlreadyGrabbed ? 0 : 1;
+}
 
 int trayOwner()
 {
@@ -143,6 +165,8 @@ int menuRows(const char* window)
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
+    if (argc == 2 && std::strcmp(argv[1], "input-held") == 0)
+        return inputHeld();
     if (argc == 2 && std::strcmp(argv[1], "tray-owner") == 0)
         return trayOwner();
     if (argc == 3 && std::strcmp(argv[1], "menu-rows") == 0)
