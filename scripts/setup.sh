@@ -1,22 +1,29 @@
 #!/usr/bin/env bash
-# Installs the Debian packages needed to build and test, only those missing, and any packages
-# named as arguments.
+# Installs the Debian packages that building and running need, only those missing; with --tests
+# also those the tests need; and any packages named as arguments.
+# Usage: scripts/setup.sh [--tests] [package...]
 set -euo pipefail
-# Build: compiler, CMake, Ninja, Qt (libgl-dev for Qt's GL headers).
+# Build: compiler, CMake, Ninja, Qt (libgl-dev for Qt's GL headers). Run: the window fonts
+# (fonts-wine for Tahoma, fonts-dejavu-core as fallback), Qt's Wayland platform for a Wayland
+# desktop without XWayland.
+pkgs=(g++ cmake ninja-build qt6-base-dev libgl-dev fonts-wine fonts-dejavu-core qt6-wayland)
 # Tests: a private X server (xvfb, xauth), window managers and tray hosts (openbox, trayer;
-#   icewm with its own tray; xfwm4), libSM for a test session manager (libsm-dev), a Wayland
-#   compositor with XWayland and Qt's Wayland platform (weston, xwayland, qt6-wayland),
-#   xdotool and x11-utils to drive and inspect windows, a private D-Bus (dbus, dbus-bin),
-#   procps for ps, the window fonts (fonts-wine for Tahoma, fonts-dejavu-core as fallback),
+#   icewm with its own tray; xfwm4), the X and session-management headers for the test helpers
+#   (libx11-dev, libsm-dev), a Wayland compositor with XWayland (weston, xwayland), xdotool and
+#   x11-utils to drive and inspect windows, a private D-Bus (dbus, dbus-bin), procps for ps,
 #   MinGW-w64 and pkg-config to cross-compile the Windows files and Wine to run them,
 #   desktop-file-utils and appstream to validate the desktop entry and metainfo; the Debian
 #   package made (dpkg-dev and file for its dependencies), checked (lintian) and installed on
 #   a minimal Debian (debootstrap).
-pkgs=(g++ cmake ninja-build qt6-base-dev libgl-dev
-      xvfb xauth xdotool trayer openbox icewm xfwm4 libsm-dev weston xwayland qt6-wayland x11-utils dbus dbus-bin procps
-      fonts-wine fonts-dejavu-core
-      g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 pkg-config wine wine64
-      desktop-file-utils appstream dpkg-dev file lintian debootstrap "$@")
+tests=(xvfb xauth xdotool trayer openbox icewm xfwm4 libx11-dev libsm-dev weston xwayland x11-utils
+       dbus dbus-bin procps
+       g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 pkg-config wine wine64
+       desktop-file-utils appstream dpkg-dev file lintian debootstrap)
+if [ "${1:-}" = --tests ]; then
+    shift
+    pkgs+=("${tests[@]}")
+fi
+pkgs+=("$@")
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -3,8 +3,8 @@
 # (unless SKIP_SANITIZERS=1) the whole suite again under ASan and UBSan.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
-scripts/build.sh
+scripts/setup.sh --tests
+scripts/build.sh -DALARM_BUILD_TESTS=ON
 (cd build && ctest --output-on-failure --timeout 300)
 if [ "${SKIP_SANITIZERS:-0}" != 1 ]; then
   BUILD_DIR=build-asan BUILD_TYPE=Debug scripts/build.sh -DALARM_SANITIZE=ON
