@@ -3,7 +3,7 @@
 # BENCH_SECONDS sets the length of the tick accuracy run (default 60).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh --tests at-spi2-core  # the accessibility bus, on in the start-up benchmark
+scripts/setup.sh --tests  # with the accessibility bus, on in the start-up benchmark
 scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 echo "== Tick accuracy"

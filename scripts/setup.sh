@@ -11,12 +11,14 @@ pkgs=(g++ cmake ninja-build qt6-base-dev libgl-dev fonts-wine fonts-dejavu-core 
 #   icewm with its own tray; xfwm4), the X and session-management headers for the test helpers
 #   (libx11-dev, libsm-dev), a Wayland compositor with XWayland (weston, xwayland), xdotool and
 #   x11-utils to drive and inspect windows, a private D-Bus (dbus, dbus-bin), procps for ps,
+#   the accessibility bus and the AT-SPI client a screen reader uses (at-spi2-core, python3-gi,
+#   gir1.2-atspi-2.0),
 #   MinGW-w64 and pkg-config to cross-compile the Windows files and Wine to run them,
 #   desktop-file-utils and appstream to validate the desktop entry and metainfo; the Debian
 #   package made (dpkg-dev and file for its dependencies), checked (lintian) and installed on
 #   a minimal Debian (debootstrap).
 tests=(xvfb xauth xdotool trayer openbox icewm xfwm4 libx11-dev libsm-dev weston xwayland x11-utils
-       dbus dbus-bin procps
+       dbus dbus-bin procps at-spi2-core python3-gi gir1.2-atspi-2.0
        g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 pkg-config wine wine64
        desktop-file-utils appstream dpkg-dev file lintian debootstrap)
 if [ "${1:-}" = --tests ]; then

@@ -1,5 +1,6 @@
 #include "Alarm_timer.h"
 
+#include "platform/AccessibleActions.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/OsActions.h"
@@ -119,6 +120,7 @@ TForm1::TForm1(const Services& services, QWidget* parent)
     TrayIcon1->setToolTip(QStringLiteral("Будильник Таймер"));
     TrayIcon1->setContextMenu(PopupMenu1);
     TrayIcon1->show();
+    announceActionStates(this);
 
     Timer1 = new TickSource(m_services.clock, this);
     bindEvents();

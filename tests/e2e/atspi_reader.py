@@ -1,0 +1,122 @@
+#!/usr/bin/python3
+# A screen reader's view of the program, over AT-SPI: it listens for state changes from its
+# start, as a screen reader does, and answers from the library's cache, which only those
+# changes keep current. Commands on stdin, one answer a line on stdout:
+#   entries   the menu entries it knows, each as NAME=EC (E: 1 enabled, 0 not; C: 1 checked,
+#             0 not), separated by "|", in a fixed order; "?" for an entry not met yet
+#   timer     the timer page's lamp and time left: "lamp=S left=TEXT" (S: 1 showing, 0 not)
+# The window's menu bar is read when the program appears; the tray menu's entries are met
+# the way a screen reader meets them: as each one takes the focus.
+import sys
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi, GLib  # noqa: E402
+
+NAMES = ["Остановить таймер", "Остановить будильник", "Показать", "Свернуть",
+         "Поверх окон", "Сворачивать в трей"]
+known = {}  # name -> Accessible
+timer = {}  # "lamp", "left" -> Accessible on the timer's page
+walked = False  # the program's window read
+
+
+def say(line):
+    print(line, flush=True)
+
+
+def remember_menu(menu):
+    for i in range(menu.get_child_count()):
+        entry = menu.get_child_at_index(i)
+        if entry is not None and entry.get_name() in NAMES:
+            known[entry.get_name()] = entry
+            entry.get_state_set()  # read once: from now on it is cached
+
+
+def walk(node, depth=0):
+    if depth > 8:
+        return
+    role = node.get_role()
+    if role in (Atspi.Role.MENU, Atspi.Role.POPUP_MENU):
+        remember_menu(node)
+    if role == Atspi.Role.PANEL and node.get_name() == "Таймер":
+        children = [node.get_child_at_index(i) for i in range(node.get_child_count())]
+        for i, child in enumerate(children):
+            if child.get_role() == Atspi.Role.FILLER and child.get_name() == "Запущен":
+                timer["lamp"] = child
+                child.get_state_set()
+            if child.get_name() == "Осталось:" and i + 1 < len(children):
+                timer["left"] = children[i + 1]
+                children[i + 1].get_name()
+    for i in range(node.get_child_count()):
+        child = node.get_child_at_index(i)
+        if child is not None:
+            walk(child, depth + 1)
+
+
+def find_program():
+    desktop = Atspi.get_desktop(0)
+    for i in range(desktop.get_child_count()):
+        app = desktop.get_child_at_index(i)
+        if app is not None and app.get_name() == "alarm_timer":
+            return app
+    return None
+
+
+def on_event(event):
+    source = event.source
+    try:
+        if event.type.startswith("object:state-changed:focused") and event.detail1 == 1 and \
+                source.get_role() == Atspi.Role.MENU_ITEM:
+            parent = source.get_parent()
+            if parent is not None:
+                remember_menu(parent)
+    except GLib.Error:
+        pass
+
+
+def entries():
+    parts = []
+    for name in NAMES:
+        entry = known.get(name)
+        if entry is None:
+            parts.append(name + "=?")
+            continue
+        states = entry.get_state_set()
+        parts.append("%s=%d%d" % (name, states.contains(Atspi.StateType.ENABLED),
+                                  states.contains(Atspi.StateType.CHECKED)))
+    return "|".join(parts)
+
+
+def on_input(source, condition):
+    line = sys.stdin.readline()
+    if not line:
+        Atspi.event_quit()
+        return False
+    command = line.strip()
+    global walked
+    if not walked:
+        program = find_program()
+        if program is not None:
+            walk(program)
+            walked = True
+    if command == "entries":
+        say("entries " + entries())
+    elif command == "timer":
+        if "lamp" not in timer or "left" not in timer:
+            say("error the timer's page was not found")
+        else:
+            showing = timer["lamp"].get_state_set().contains(Atspi.StateType.SHOWING)
+            say("timer lamp=%d left=%s" % (showing, timer["left"].get_name()))
+    else:
+        say("error unknown command " + command)
+    return True
+
+
+listener = Atspi.EventListener.new(on_event)
+listener.register("object:state-changed")
+listener.register("object:children-changed")
+listener.register("object:property-change")
+GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()), GLib.IO_IN | GLib.IO_HUP, on_input)
+say("ready")
+Atspi.event_main()

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# What a screen reader holds of the menu entries whose state the program changes: a reader
+# listening from its start (tests/e2e/atspi_reader.py) answers from its AT-SPI cache, which
+# only the program's state-change events keep current. After each change the program makes,
+# the reader's entries agree with the program's own, as the tray menu draws them.
+APP_BIN=$1
+LOG=$(mktemp)
+source "$(dirname "$0")/desktop.sh"
+READER=${READER:-$(dirname "$0")/atspi_reader.py}
+
+start_desktop tray
+# The accessibility bus of the desktop session, and Qt told to use it, as when a screen
+# reader runs.
+"${A11Y_BUS_LAUNCHER:-/usr/libexec/at-spi-bus-launcher}" >/dev/null 2>&1 & pids+=($!)
+a11y_bus() { dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+             org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus | grep -q 'boolean true'; }
+wait_for "$T" a11y_bus || fail "no accessibility bus"
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+
+coproc RD { exec /usr/bin/python3 "$READER" 2>&1; }
+pids+=("$RD_PID")
+read -r -t "$T" line <&"${RD[0]}" || fail "the screen reader did not start"
+[ "$line" = ready ] || fail "screen reader: $line"
+reader() {  # sets HEARD to what the reader holds of the entries
+    echo entries >&"${RD[1]}"
+    read -r -t "$T" HEARD <&"${RD[0]}" || fail "the screen reader did not answer"
+    [[ $HEARD == entries* ]] || fail "screen reader: $HEARD"
+    HEARD=${HEARD#entries }
+}
+heard() { reader; [ "$HEARD" = "$1" ]; }
+timer_heard() {  # sets TIMER to what the reader holds of the timer's lamp and time left
+    echo timer >&"${RD[1]}"
+    read -r -t "$T" TIMER <&"${RD[0]}" || fail "the screen reader did not answer"
+    [[ $TIMER == timer* ]] || fail "screen reader: $TIMER"
+    TIMER=${TIMER#timer }
+}
+
+start_app
+wait_for "$T" tray_icon || fail "no tray icon in the tray host"
+
+# expect STEP TRAY-ROWS READER: the tray menu draws TRAY-ROWS (menu_entries' digits) and the
+# reader comes to hold READER ("Name=EC|..." in the reader's order).
+expect() {
+    local rows
+    rows=$(menu_entries)
+    [ "$rows" = "$2" ] || fail "$1: the tray menu reads $rows, not $2"
+    wait_for 10 heard "$3" || fail "$1: the screen reader holds $HEARD; the program shows $3"
+    echo "ok - $1: the screen reader holds what the program shows"
+}
+state() {  # state TIMER ALARM SHOW HIDE ONTOP TRAY: the reader's line for these digits
+    echo "Остановить таймер=${1}0|Остановить будильник=${2}0|Показать=${3}0|Свернуть=${4}0|Поверх окон=1${5}|Сворачивать в трей=1${6}"
+}
+
+# The reader meets the tray menu's entries as a person walks through them with the keys.
+open_menu
+xdotool key Down Down
+close_menu
+expect "start" 000111 "$(state 0 0 0 1 0 1)"
+
+# Each change the program makes to an entry's state, as a person makes it.
+xdotool windowactivate --sync "$WIN" key --clearmodifiers alt+F4
+wait_for "$T" at tray || fail "close did not hide the window in the tray"
+expect "closed to the tray" 001011 "$(state 0 0 1 0 0 1)"
+
+tray_choose "Down Return" at shown
+wait_for "$T" active_is "$WIN" || fail "Показать left the window behind"
+expect "Показать" 000111 "$(state 0 0 0 1 0 1)"
+
+arm_timer 50
+expect "the timer armed" 100111 "$(state 1 0 0 1 0 1)"
+# The lamp lit and the time left counting, as the screen shows them.
+lit_and_counting() { timer_heard; [[ $TIMER =~ ^lamp=1\ left=00:00:[0-5][0-9]$ ]]; }
+wait_for 10 lit_and_counting || fail "armed, the screen reader holds the timer as $TIMER"
+first=$TIMER
+wait_for 10 eval 'timer_heard; [ "$TIMER" != "$first" ] && lit_and_counting' ||
+    fail "the screen reader does not hear the time left count down: $TIMER"
+echo "ok - the screen reader holds the lamp lit and the time left counting: $TIMER"
+
+tray_choose "Down Return" eval '! lamp_lit'
+expect "Остановить таймер" 000111 "$(state 0 0 0 1 0 1)"
+wait_for 10 eval 'timer_heard; [ "$TIMER" = "lamp=0 left=--:--:--" ]' ||
+    fail "stopped, the screen reader holds the timer as $TIMER"
+echo "ok - stopped: the screen reader holds the lamp out and no time left"
+
+window_menu "Down Return"   # «Поверх окон»
+expect "Поверх окон on" 000111 "$(state 0 0 0 1 1 1)"
+
+window_menu "Down Down Return"   # «Сворачивать в трей»
+expect "Сворачивать в трей off" 000111 "$(state 0 0 0 1 1 0)"
+
+window_menu "Down Return"
+expect "Поверх окон off" 000111 "$(state 0 0 0 1 0 0)"
+
+tray_choose "Up Return" app_gone
+wait_app_exit
+[ "$RC" = 0 ] || fail "Выход exit code $RC"
+echo "1 passed, 0 failed"
