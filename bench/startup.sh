@@ -24,7 +24,8 @@ cpu_ns() { awk '{print $1}' "/proc/$1/schedstat"; }
 # Every time one of its threads was switched out: woke up and went back to sleep, or was preempted.
 switches() { cat /proc/"$1"/task/*/status | awk '/ctxt_switches/ {n += $2} END {print n}'; }
 
-# measure BIN TITLE: prints "start-ms rss-kB idle-cpu-ms-per-s tray-wakeups-per-s"
+# measure BIN TITLE: prints "start-ms rss-kB idle-cpu-ms-per-s tray-wakeups-per-s
+# tray-wakeups-per-s-with-a-timer-armed" (the bare window: minimised, twice the same)
 measure() {
     local bin=$1 title=$2 t0 t1 pid win rss c0 c1 w0 w1
     t0=$(date +%s%N)
@@ -41,6 +42,7 @@ measure() {
     sleep 3
     rss=$(awk '/VmRSS/ {print $2}' "/proc/$pid/status")
     c0=$(cpu_ns "$pid"); sleep "$idle"; c1=$(cpu_ns "$pid")
+    local idle_tray armed_tray
     if [ "$bin" = "$APP_BIN" ]; then
         xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4
     else
@@ -48,8 +50,19 @@ measure() {
     fi
     sleep 1
     w0=$(switches "$pid"); sleep "$idle"; w1=$(switches "$pid")
+    idle_tray=$(( (w1 - w0) * 100 / idle )) armed_tray=$idle_tray
+    if [ "$bin" = "$APP_BIN" ]; then
+        # Back on screen, the timer armed for longer than the measurement, into the tray again.
+        APP=$pid WIN=$win
+        tray_choose "Down Return" shown
+        arm_timer 59
+        xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4
+        sleep 1
+        w0=$(switches "$pid"); sleep "$idle"; w1=$(switches "$pid")
+        armed_tray=$(( (w1 - w0) * 100 / idle ))
+    fi
     kill -TERM "$pid"; wait "$pid" 2>/dev/null || true
-    echo "$(( (t1 - t0) / 1000000 )) $rss $(( (c1 - c0) / idle / 1000 )) $(( (w1 - w0) * 100 / idle ))"
+    echo "$(( (t1 - t0) / 1000000 )) $rss $(( (c1 - c0) / idle / 1000 )) $idle_tray $armed_tray"
 }
 
 measure "$APP_BIN" 'БудильникТаймер' >/dev/null # warm the caches once
@@ -72,5 +85,6 @@ report "start to first mapped window" 1 ms 1
 report "resident memory 3 s after start" 2 MB 1024
 report "CPU idle on screen, per second" 3 "ms" 1000
 report "wake-ups in the tray, per second" 4 "/s" 100
+report "the same with a timer armed" 5 "/s" 100
 echo "Targets: start <= 1.3 x, memory <= 1.15 x, idle CPU <= 1.2 x and under 0.1% of a core"
-echo "(1 ms a second), at most one wake-up a second in the tray."
+echo "(1 ms a second), at most 0.1 wake-ups a second in the tray, a clock armed or not."

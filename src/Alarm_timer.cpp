@@ -13,10 +13,13 @@
 #include <QMenu>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTimeZone>
 #include <QWindow>
 
 namespace {
 const QString kPlaceholder = QStringLiteral("--:--:--");
+// How long after a second boundary the tick comes, as the tick source arms it.
+constexpr qint64 kTickMarginMs = 2;
 constexpr qint64 kDay = 86400;
 
 // A window of the program's own (the thanks window, an open box) shown normal and in front,
@@ -290,6 +293,7 @@ bool TForm1::StartTimer(bool arm)
     if (qint64(S.TimerHour) * 3600 + qint64(S.TimerMin) * 60 + S.TimerSec <= 0)
         return false;
     S.TimerArmedMs = m_services.clock.bootMs();
+    S.TimerArmedMsInto = m_services.clock.now().time().msec();
     S.TimerTaken = 0;
     setCaption(Label11, FormatHMS(S.TimerHour, S.TimerMin, S.TimerSec));
     timerStarted->setVisible(true);
@@ -306,6 +310,13 @@ void TForm1::Button1Click(QObject*)
         setButtonsFromStop(true);
         N6->setEnabled(true);
     }
+    sleepAgain();
+}
+
+void TForm1::sleepAgain()
+{
+    if (Timer1->asleep() && !m_ended)
+        Timer1->sleepUntil(nextDueBootMs());
 }
 
 void TForm1::Button5Click(QObject*)
@@ -315,6 +326,7 @@ void TForm1::Button5Click(QObject*)
     else
         StartAlarm(false);
     setButtonsFromStop(false);
+    sleepAgain();
 }
 
 void TForm1::TabControl1Change(QObject*)
@@ -329,6 +341,9 @@ void TForm1::TabControl1Change(QObject*)
 
 void TForm1::Timer1Timer(QObject*)
 {
+    // Asleep (nothing of the window on screen), the tick comes only when something is due or
+    // the wall clock changed, and takes the seconds that have passed since the last: maybe none.
+    const bool woken = Timer1->asleep();
     ShowCurrentTime();
 
     if (alarmStarted->Visible()) {
@@ -348,9 +363,12 @@ void TForm1::Timer1Timer(QObject*)
     // Read after the alarm's part: its completion may have run a nested tick meanwhile.
     if (timerStarted->Visible()) {
         // One second a tick, as the display expects; more when whole seconds have passed that
-        // no tick took off (a late or merged tick, a sleep).
-        const qint64 elapsed = (m_services.clock.bootMs() - S.TimerArmedMs) / 1000;
-        const qint64 taken = qMax<qint64>(1, elapsed - S.TimerTaken);
+        // no tick took off (a late or merged tick, a sleep). Woken, the second boundaries passed
+        // since the last tick, as many ticks as would have come.
+        const qint64 sinceArming = m_services.clock.bootMs() - S.TimerArmedMs;
+        const qint64 taken =
+            woken ? qMax<qint64>(0, (sinceArming + S.TimerArmedMsInto) / 1000 - S.TimerTaken)
+                  : qMax<qint64>(1, sinceArming / 1000 - S.TimerTaken);
         S.TimerTaken += taken;
         const qint64 left =
             qMax<qint64>(0, qint64(S.TimerHour) * 3600 + qint64(S.TimerMin) * 60 + S.TimerSec -
@@ -360,6 +378,34 @@ void TForm1::Timer1Timer(QObject*)
         if (left == 0)
             TimerDone();
     }
+
+    // Read anew: a completion's box may have shown the window meanwhile.
+    sleepAgain();
+}
+
+qint64 TForm1::nextDueBootMs() const
+{
+    const qint64 now = m_services.clock.bootMs();
+    qint64 due = -1;
+    const auto sooner = [&](qint64 at) { due = due < 0 ? at : qMin(due, at); };
+    if (alarmStarted->Visible()) {
+        const QDateTime wall = m_services.clock.now();
+        const qint64 wallMs = wallSeconds(wall) * 1000 + wall.time().msec();
+        const qint64 dueAt = nextOccurrence(S.AlarmSince, S.AlarmHour, S.AlarmMin, S.AlarmSec);
+        sooner(now + dueAt * 1000 - wallMs + kTickMarginMs);
+        // Summer time moves the local clock without setting the wall clock: the tick at that
+        // moment sees it as a clock moved by hand.
+        const QTimeZone zone = QTimeZone::systemTimeZone();
+        const QTimeZone::OffsetData change = zone.nextTransition(wall);
+        if (change.atUtc.isValid())
+            sooner(now + change.atUtc.toMSecsSinceEpoch() - wall.toMSecsSinceEpoch() + kTickMarginMs);
+    }
+    if (timerStarted->Visible()) {
+        const qint64 left = qint64(S.TimerHour) * 3600 + qint64(S.TimerMin) * 60 + S.TimerSec;
+        sooner(S.TimerArmedMs - S.TimerArmedMsInto + (S.TimerTaken + left) * 1000 + kTickMarginMs);
+    }
+    // Never at once: a moment already past would wake the program again and again.
+    return due < 0 ? -1 : qMax(due, now + kTickMarginMs);
 }
 
 // ---- Completion ---------------------------------------------------------------------
@@ -499,6 +545,22 @@ void TForm1::settlePlace(bool toTray)
         hide();
     MenuItem2->setEnabled(place != WindowPlace::Place::Shown);
     MenuItem3->setEnabled(place != WindowPlace::Place::InTray);
+
+    // Nothing the tick shows can be seen from the tray or the task bar: the tick sleeps until
+    // something is due. Back on screen, the labels are brought up to date before the window is
+    // drawn, and the tick goes on each second.
+    if (place != WindowPlace::Place::Shown) {
+        if (!Timer1->asleep())
+            Timer1->sleepUntil(nextDueBootMs());
+    } else if (Timer1->asleep()) {
+        QMetaObject::invokeMethod(this, [this] {
+            if (!Timer1->asleep() || m_ended)
+                return;
+            Timer1Timer(Timer1);
+            if (m_window.place() == WindowPlace::Place::Shown)
+                Timer1->wake();
+        }, Qt::QueuedConnection);
+    }
 }
 
 void TForm1::showEvent(QShowEvent* event)

@@ -42,6 +42,8 @@ struct ClockState {
     // catch up with the real time left instead of falling behind it.
     qint64 TimerArmedMs = 0;
     qint64 TimerTaken = 0;
+    // Milliseconds into the wall-clock second at the arming: the ticks come on second boundaries.
+    int TimerArmedMsInto = 0;
 };
 
 class TForm1 : public QMainWindow, public Ui::TForm1
@@ -149,6 +151,11 @@ private:
     void askWindowState(Qt::WindowStates state);
     // Puts the window where its state and the unit say, and the tray menu's entries with it.
     void settlePlace(bool toTray);
+    // The next moment on the boot clock a tick has work that changes more than the screen: a
+    // clock comes due, or summer time begins or ends before the alarm; -1 for none.
+    qint64 nextDueBootMs() const;
+    // Asleep, the tick's wake-up follows what is now due (a clock armed, stopped or ticked).
+    void sleepAgain();
     void endForGood();
     // Brings a modal box that is open (a completion's message, the open-file dialog) to the
     // front, normal: the person may have minimised it or left it behind other windows.

@@ -1,17 +1,23 @@
 #include "TickSource.h"
 
 #include "Clock.h"
+#include "WakeSource.h"
 
 namespace {
 // Margin past the boundary, so a timer that fires a little early still sees the new second.
 constexpr int kMarginMs = 2;
 } // namespace
 
-TickSource::TickSource(const Clock& clock, QObject* parent) : QObject(parent), m_clock(clock)
+TickSource::TickSource(const Clock& clock, QObject* parent)
+    : QObject(parent), m_clock(clock), m_wake(new WakeSource(this))
 {
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &TickSource::fire);
+    connect(m_wake, &WakeSource::woken, this, [this] {
+        if (m_running && m_asleep)
+            emit Timer(this);
+    });
 }
 
 int TickSource::delayAfter(int msIntoSecond)
@@ -20,9 +26,41 @@ int TickSource::delayAfter(int msIntoSecond)
     return 1000 - ms + kMarginMs;
 }
 
-void TickSource::start() { rearm(); }
+void TickSource::start()
+{
+    m_running = true;
+    if (m_asleep)
+        m_wake->arm(m_dueBootMs);
+    else
+        rearm();
+}
 
-void TickSource::stop() { m_timer.stop(); }
+void TickSource::stop()
+{
+    m_running = false;
+    m_timer.stop();
+    m_wake->disarm();
+}
+
+void TickSource::sleepUntil(qint64 dueBootMs)
+{
+    m_asleep = true;
+    m_dueBootMs = dueBootMs;
+    m_timer.stop();
+    if (m_running)
+        m_wake->arm(dueBootMs);
+}
+
+void TickSource::wake()
+{
+    if (!m_asleep)
+        return;
+    m_asleep = false;
+    m_dueBootMs = -1;
+    m_wake->disarm();
+    if (m_running)
+        rearm();
+}
 
 void TickSource::rearm() { m_timer.start(delayAfter(m_clock.now().time().msec())); }
 

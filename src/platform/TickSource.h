@@ -4,10 +4,13 @@
 #include <QTimer>
 
 class Clock;
+class WakeSource;
 
 // The one-second heartbeat. A fixed 1000 ms interval drifts against the wall
 // clock and sooner or later skips or repeats a second on screen, so each tick
 // is re-armed for just after the next wall-clock second boundary.
+// Asleep (nothing of the window on screen), it ticks only when something is due or the
+// wall clock changes, so that a program in the tray costs nothing between.
 class TickSource : public QObject
 {
     Q_OBJECT
@@ -17,6 +20,15 @@ public:
 
     void start();
     void stop();
+
+    // Until wake(), one tick at dueBootMs (a Clock::bootMs() reading; none when negative) and
+    // one at each change of the wall clock or time zone, and no other.
+    void sleepUntil(qint64 dueBootMs);
+    // Ticks each second again, from the next second boundary.
+    void wake();
+    bool asleep() const { return m_asleep; }
+    // The moment asked for by the last sleepUntil.
+    qint64 dueBootMs() const { return m_dueBootMs; }
 
 signals:
     void Timer(QObject* sender);
@@ -29,4 +41,8 @@ private:
 
     const Clock& m_clock;
     QTimer m_timer;
+    WakeSource* m_wake = nullptr;
+    bool m_running = false;
+    bool m_asleep = false;
+    qint64 m_dueBootMs = -1;
 };

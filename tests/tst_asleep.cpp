@@ -1,0 +1,214 @@
+#include "Fakes.h"
+
+#include "platform/TickSource.h"
+
+#include <QTimeZone>
+#include <QtTest>
+
+namespace {
+// Ticks as the tick source does on screen: just after each second boundary.
+void tickOnTheSecond(FormFixture& f) { f.tick(1000 - f.clock.now().time().msec() + 2); }
+
+// Ticks as the tick source does asleep: only at the moment it was asked to wake.
+bool tickWhenDue(FormFixture& f)
+{
+    const qint64 due = f.form->tickSource()->dueBootMs();
+    if (due < 0)
+        return false;
+    f.tick(due - f.clock.bootMs());
+    return true;
+}
+
+void arm(FormFixture& f, const QString& what)
+{
+    if (what.contains("alarm") || what == "both") {
+        f.selectTab(0);
+        const QTime at = f.clock.now().time().addSecs(what.contains("both") ? 20 : 30);
+        f.setFields(0, at.hour(), at.minute(), at.second());
+        f.form->CheckBox6->setChecked(true);
+        f.start();
+    }
+    if (what.contains("timer") || what == "both") {
+        f.selectTab(1);
+        const int seconds = what.contains("hour") ? 3600 : 5;
+        f.setFields(1, seconds / 3600, seconds / 60 % 60, seconds % 60);
+        f.form->CheckBox1->setChecked(true);
+        f.start();
+    }
+}
+
+void hide(FormFixture& f, const QString& how)
+{
+    f.form->show();
+    if (how == "minimised")
+        f.form->N4->trigger(); // the tray option off
+    f.form->MenuItem3->trigger(); // «Свернуть»
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+// Hidden in the tray or minimised, the tick sleeps until something is due: each clock still
+// completes on the second it does on screen, and nothing in between wakes the program.
+class AsleepTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void completesOnTheSameSecond_data()
+    {
+        QTest::addColumn<QString>("clocks");
+        QTest::addColumn<int>("msIntoSecond"); // of the wall clock when armed
+        QTest::addColumn<QString>("hidden");
+        QTest::addColumn<int>("maxWakes");
+        QTest::newRow("timer, armed on the second, tray") << "timer" << 0 << "tray" << 1;
+        QTest::newRow("timer, armed late in the second, tray") << "timer" << 999 << "tray" << 1;
+        QTest::newRow("timer, minimised") << "timer" << 300 << "minimised" << 1;
+        QTest::newRow("an hour's timer") << "hour timer" << 500 << "tray" << 1;
+        QTest::newRow("alarm, tray") << "alarm" << 700 << "tray" << 1;
+        QTest::newRow("alarm, minimised") << "alarm" << 1 << "minimised" << 1;
+        QTest::newRow("both clocks") << "both" << 450 << "tray" << 2;
+    }
+    void completesOnTheSameSecond()
+    {
+        QFETCH(QString, clocks);
+        QFETCH(int, msIntoSecond);
+        QFETCH(QString, hidden);
+        QFETCH(int, maxWakes);
+        const QDateTime start(QDate(2026, 3, 10), QTime(12, 0, 0, msIntoSecond));
+        FormFixture onScreen, asleep;
+        QStringList seenOnScreen, seenAsleep;
+        for (auto [f, seen] : {std::pair{&onScreen, &seenOnScreen}, std::pair{&asleep, &seenAsleep}}) {
+            f->clock.set(start);
+            f->tick(0); // the window shows the new time before anything is armed
+            f->form->Edit1->setText("timer");
+            f->form->Edit2->setText("alarm");
+            f->dialogs.onMessage = [f, seen](const QString& text) {
+                *seen << text + "@" + f->clock.now().toString("hh:mm:ss");
+            };
+            arm(*f, clocks);
+        }
+        hide(asleep, hidden);
+        QVERIFY(asleep.form->tickSource()->asleep());
+        const int expected = clocks == "both" ? 2 : 1;
+
+        for (int i = 0; i < 4000 && seenOnScreen.size() < expected; ++i)
+            tickOnTheSecond(onScreen);
+        int wakes = 0;
+        while (seenAsleep.size() < expected && wakes <= maxWakes && tickWhenDue(asleep))
+            ++wakes;
+        QCOMPARE(seenOnScreen.size(), expected);
+        QCOMPARE(seenAsleep, seenOnScreen);
+        QVERIFY2(wakes <= maxWakes, qPrintable(QString::number(wakes)));
+        QVERIFY(asleep.form->isHidden() == (hidden == "tray"));
+    }
+
+    // Woken for a change of the wall clock, the alarm follows the rules the tick follows: moved
+    // past its time it rings, moved back it waits longer. The timer takes no notice.
+    void wallClockChangesWhileAsleep_data()
+    {
+        QTest::addColumn<QString>("clocks");
+        QTest::addColumn<int>("movedBy"); // seconds
+        QTest::addColumn<bool>("rings");
+        QTest::newRow("alarm, clock set past it") << "alarm" << 3600 << true;
+        QTest::newRow("alarm, clock set back") << "alarm" << -3600 << false;
+        QTest::newRow("timer, clock set on") << "hour timer" << 7200 << false;
+    }
+    void wallClockChangesWhileAsleep()
+    {
+        QFETCH(QString, clocks);
+        QFETCH(int, movedBy);
+        QFETCH(bool, rings);
+        FormFixture f;
+        arm(f, clocks);
+        hide(f, "tray");
+        const qint64 dueBefore = f.form->tickSource()->dueBootMs();
+        f.clock.advanceMs(2000);
+        f.clock.moveWallBy(movedBy);
+        f.form->Timer1Timer(f.form->tickSource()); // the wake the change brings
+        QCOMPARE(f.dialogs.messages.size(), rings ? 1 : 0);
+        if (rings)
+            return;
+        const qint64 dueAfter = f.form->tickSource()->dueBootMs();
+        if (clocks == "alarm")
+            QCOMPARE(dueAfter, dueBefore - movedBy * 1000LL);
+        else
+            QCOMPARE(dueAfter, dueBefore);
+    }
+
+    // Summer time begins while the program sleeps, before the alarm: the local clock jumps an
+    // hour without the wall clock being set. The alarm still rings on its second.
+    void summerTimeWhileAsleep_data()
+    {
+        QTest::addColumn<QDateTime>("start");
+        QTest::addColumn<QTime>("alarm");
+        QTest::newRow("summer time begins") << QDateTime(QDate(2026, 3, 29), QTime(1, 59, 50)) << QTime(3, 0, 30);
+        QTest::newRow("summer time ends") << QDateTime(QDate(2026, 10, 25), QTime(2, 59, 50)) << QTime(2, 30, 0);
+    }
+    void summerTimeWhileAsleep()
+    {
+        QFETCH(QDateTime, start);
+        QFETCH(QTime, alarm);
+        if (QTimeZone::systemTimeZone().id() != "Europe/Berlin")
+            QSKIP("the Berlin time zone is not installed");
+        FormFixture onScreen, asleep;
+        QStringList seenOnScreen, seenAsleep;
+        for (auto [f, seen] : {std::pair{&onScreen, &seenOnScreen}, std::pair{&asleep, &seenAsleep}}) {
+            f->clock.set(start);
+            f->tick(0); // the window shows the new time before anything is armed
+            f->dialogs.onMessage = [f, seen](const QString&) {
+                *seen << f->clock.now().toString(Qt::ISODate);
+            };
+            f->selectTab(0);
+            f->setFields(0, alarm.hour(), alarm.minute(), alarm.second());
+            f->form->CheckBox6->setChecked(true);
+            f->start();
+        }
+        hide(asleep, "tray");
+        for (int i = 0; i < 2 * 86400 && seenOnScreen.isEmpty(); ++i)
+            tickOnTheSecond(onScreen);
+        for (int wakes = 0; wakes < 5 && seenAsleep.isEmpty() && tickWhenDue(asleep); ++wakes) {
+        }
+        QCOMPARE(seenOnScreen.size(), 1);
+        QCOMPARE(seenAsleep, seenOnScreen);
+    }
+
+    // A clock that came due while the computer slept completes as it wakes.
+    void dueDuringTheComputersSleep()
+    {
+        FormFixture f;
+        arm(f, "hour timer");
+        hide(f, "tray");
+        f.clock.sleepMs(2 * 3600 * 1000);
+        f.form->Timer1Timer(f.form->tickSource()); // the boot-clock wake, on resume
+        QCOMPARE(f.dialogs.messages.size(), 1);
+    }
+
+    // Shown again, the top line and both clocks' time left are current before the window is
+    // drawn, and the tick goes on each second.
+    void labelsCurrentWhenShown()
+    {
+        FormFixture f;
+        arm(f, "alarm hour timer");
+        hide(f, "tray");
+        f.clock.advanceMs(7000); // nothing due: no tick comes
+        f.form->MenuItem2->trigger(); // «Показать»
+        QCoreApplication::processEvents();
+        QVERIFY(!f.form->tickSource()->asleep());
+        QCOMPARE(f.form->Label1->text(),
+                 "Текщее время:   " + f.clock.now().time().toString("hh:mm:ss"));
+        QCOMPARE(f.form->Label15->text(), QString("00:59:53"));
+        QCOMPARE(f.form->Label17->text(), QString("00:00:23"));
+        QVERIFY(f.dialogs.messages.isEmpty());
+    }
+};
+
+// In a time zone with summer time, so that its changes can be met.
+int main(int argc, char** argv)
+{
+    qputenv("TZ", "Europe/Berlin");
+    QApplication app(argc, argv);
+    AsleepTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_asleep.moc"
