@@ -425,6 +425,8 @@ void TForm1::Complete(const ClockControls& c)
     c.lamp->setVisible(false);
     setCaption(c.target, kPlaceholder);
     setCaption(c.left, kPlaceholder);
+    // Asleep, the other clock's moment is still woken for while this one's box is open.
+    sleepAgain();
     if (c.messageOption->isChecked()) {
         m_services.dialogs.showMessage(this, c.message->text());
         // The box returned because the program is ending (the session ends, a signal, «Выход»):

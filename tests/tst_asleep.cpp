@@ -173,6 +173,25 @@ private slots:
         QCOMPARE(seenAsleep, seenOnScreen);
     }
 
+    // The timer's box stays open while the alarm comes due: the program wakes for the alarm
+    // all the same, and its box comes on its second, over the first.
+    void otherClockDueWhileABoxIsOpen()
+    {
+        FormFixture f;
+        f.form->Edit1->setText("timer");
+        f.form->Edit2->setText("alarm");
+        arm(f, "both"); // the timer in 5 s, the alarm in 20 s
+        hide(f, "tray");
+        QStringList seen;
+        f.dialogs.onMessage = [&](const QString& text) {
+            seen << text + "@" + f.clock.now().toString("hh:mm:ss");
+            if (text == "timer") // the box is open: time passes until the next wake-up
+                tickWhenDue(f);
+        };
+        tickWhenDue(f);
+        QCOMPARE(seen, QStringList({"timer@12:00:05", "alarm@12:00:20"}));
+    }
+
     // A clock that came due while the computer slept completes as it wakes.
     void dueDuringTheComputersSleep()
     {
