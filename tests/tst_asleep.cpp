@@ -5,6 +5,8 @@
 #include <QTimeZone>
 #include <QtTest>
 
+#include <functional>
+
 namespace {
 // Ticks as the tick source does on screen: just after each second boundary.
 void tickOnTheSecond(FormFixture& f) { f.tick(1000 - f.clock.now().time().msec() + 2); }
@@ -46,6 +48,37 @@ void hide(FormFixture& f, const QString& how)
     QCoreApplication::processEvents();
 }
 
+// A window ticking on screen and its twin hidden and asleep, started alike at `start`: the
+// messages each shows, as "text@when".
+struct Twins {
+    FormFixture onScreen, asleep;
+    QStringList seenOnScreen, seenAsleep;
+
+    Twins(const QDateTime& start, const std::function<void(FormFixture&)>& armClocks,
+          const QString& hidden)
+    {
+        for (auto [f, seen] : {std::pair{&onScreen, &seenOnScreen}, std::pair{&asleep, &seenAsleep}}) {
+            f->clock.set(start);
+            f->tick(0); // the window shows the new time before anything is armed
+            f->dialogs.onMessage = [f, seen](const QString& text) {
+                *seen << text + "@" + f->clock.now().toString(Qt::ISODate);
+            };
+            armClocks(*f);
+        }
+        hide(asleep, hidden);
+    }
+    // Each twin ticks until `expected` messages came or its limit is reached; returns the
+    // hidden twin's wake-ups.
+    int run(int expected, int onScreenLimit, int wakeLimit)
+    {
+        for (int i = 0; i < onScreenLimit && seenOnScreen.size() < expected; ++i)
+            tickOnTheSecond(onScreen);
+        int wakes = 0;
+        while (seenAsleep.size() < expected && wakes <= wakeLimit && tickWhenDue(asleep))
+            ++wakes;
+        return wakes;
+    }
+};
 } // namespace
 
 // Hidden in the tray or minimised, the tick sleeps until something is due: each clock still
@@ -75,32 +108,20 @@ private slots:
         QFETCH(int, msIntoSecond);
         QFETCH(QString, hidden);
         QFETCH(int, maxWakes);
-        const QDateTime start(QDate(2026, 3, 10), QTime(12, 0, 0, msIntoSecond));
-        FormFixture onScreen, asleep;
-        QStringList seenOnScreen, seenAsleep;
-        for (auto [f, seen] : {std::pair{&onScreen, &seenOnScreen}, std::pair{&asleep, &seenAsleep}}) {
-            f->clock.set(start);
-            f->tick(0); // the window shows the new time before anything is armed
-            f->form->Edit1->setText("timer");
-            f->form->Edit2->setText("alarm");
-            f->dialogs.onMessage = [f, seen](const QString& text) {
-                *seen << text + "@" + f->clock.now().toString("hh:mm:ss");
-            };
-            arm(*f, clocks);
-        }
-        hide(asleep, hidden);
-        QVERIFY(asleep.form->tickSource()->asleep());
+        Twins twins(QDateTime(QDate(2026, 3, 10), QTime(12, 0, 0, msIntoSecond)),
+                    [&](FormFixture& f) {
+                        f.form->Edit1->setText("timer");
+                        f.form->Edit2->setText("alarm");
+                        arm(f, clocks);
+                    },
+                    hidden);
+        QVERIFY(twins.asleep.form->tickSource()->asleep());
         const int expected = clocks == "both" ? 2 : 1;
-
-        for (int i = 0; i < 4000 && seenOnScreen.size() < expected; ++i)
-            tickOnTheSecond(onScreen);
-        int wakes = 0;
-        while (seenAsleep.size() < expected && wakes <= maxWakes && tickWhenDue(asleep))
-            ++wakes;
-        QCOMPARE(seenOnScreen.size(), expected);
-        QCOMPARE(seenAsleep, seenOnScreen);
+        const int wakes = twins.run(expected, 4000, maxWakes);
+        QCOMPARE(twins.seenOnScreen.size(), expected);
+        QCOMPARE(twins.seenAsleep, twins.seenOnScreen);
         QVERIFY2(wakes <= maxWakes, qPrintable(QString::number(wakes)));
-        QVERIFY(asleep.form->isHidden() == (hidden == "tray"));
+        QVERIFY(twins.asleep.form->isHidden() == (hidden == "tray"));
     }
 
     // Woken for a change of the wall clock, the alarm follows the rules the tick follows: moved
@@ -151,26 +172,17 @@ private slots:
         QFETCH(QTime, alarm);
         if (QTimeZone::systemTimeZone().id() != "Europe/Berlin")
             QSKIP("the Berlin time zone is not installed");
-        FormFixture onScreen, asleep;
-        QStringList seenOnScreen, seenAsleep;
-        for (auto [f, seen] : {std::pair{&onScreen, &seenOnScreen}, std::pair{&asleep, &seenAsleep}}) {
-            f->clock.set(start);
-            f->tick(0); // the window shows the new time before anything is armed
-            f->dialogs.onMessage = [f, seen](const QString&) {
-                *seen << f->clock.now().toString(Qt::ISODate);
-            };
-            f->selectTab(0);
-            f->setFields(0, alarm.hour(), alarm.minute(), alarm.second());
-            f->form->CheckBox6->setChecked(true);
-            f->start();
-        }
-        hide(asleep, "tray");
-        for (int i = 0; i < 2 * 86400 && seenOnScreen.isEmpty(); ++i)
-            tickOnTheSecond(onScreen);
-        for (int wakes = 0; wakes < 5 && seenAsleep.isEmpty() && tickWhenDue(asleep); ++wakes) {
-        }
-        QCOMPARE(seenOnScreen.size(), 1);
-        QCOMPARE(seenAsleep, seenOnScreen);
+        Twins twins(start,
+                    [&](FormFixture& f) {
+                        f.selectTab(0);
+                        f.setFields(0, alarm.hour(), alarm.minute(), alarm.second());
+                        f.form->CheckBox6->setChecked(true);
+                        f.start();
+                    },
+                    "tray");
+        twins.run(1, 2 * 86400, 4);
+        QCOMPARE(twins.seenOnScreen.size(), 1);
+        QCOMPARE(twins.seenAsleep, twins.seenOnScreen);
     }
 
     // The timer's box stays open while the alarm comes due: the program wakes for the alarm

@@ -230,35 +230,35 @@ new_window() { MENU=$(comm -13 <(echo "$1") <(app_windows) | head -1); [ -n "$ME
 menu_closed() { ! xwininfo -id "$MENU" 2>/dev/null | grep -q IsViewable; }
 
 # Each input below is sent once, when what makes it safe is seen: a click on the icon once the
-# icon is on screen and no menu holds the keyboard any more (a person's next click comes after
-# the last menu has gone), keys once the open menu holds the keyboard. An input the program
-# then drops fails the step.
+# icon is on screen and no menu holds the keyboard or the pointer any more (a person's next
+# click comes after the last menu has gone), keys once the open menu holds them. An input the
+# program then drops fails the step.
 input_held() { x11probe input-held; }
 input_free() { ! x11probe input-held; }
 
-# click_icon ICON "CLICK": clicks the icon once a double click's time (Qt's 400 ms, and some
-# more) has passed since the last click on it: a click sooner makes a double click with that
-# one, and a double click of the right button opens no menu.
+# click_icon "CLICK": clicks the tray icon once it is safe as above, and once a double click's
+# time (Qt's 400 ms, and some more) has passed since the last click on it: a click sooner makes
+# a double click with that one, and a double click of the right button opens no menu.
 ICON_CLICKED=$(mktemp)
 click_icon() {
-    local last now
+    local icon last now
+    icon=$(tray_icon) || fail "no tray icon"
+    wait_for "$T" viewable "$icon" || fail "the tray icon is not on screen"
+    wait_for "$T" input_free || fail "a menu still holds the input before the tray icon is clicked"
     last=$(cat "$ICON_CLICKED"); now=$(date +%s%3N)
     [ -z "$last" ] || [ $((now - last)) -ge 500 ] || sleep "0.$(printf %03d $((500 - (now - last))))"
     # shellcheck disable=SC2086
-    xdotool mousemove --window "$1" 11 14 click $2
+    xdotool mousemove --window "$icon" 11 14 click $1
     date +%s%3N >"$ICON_CLICKED"
 }
 
 # Opens the tray menu with one right click on the icon; MENU is its window.
 open_menu() {
-    local icon before
-    icon=$(tray_icon) || fail "no tray icon"
-    wait_for "$T" viewable "$icon" || fail "the tray icon is not on screen"
-    wait_for "$T" input_free || fail "a menu still holds the keyboard before the tray menu is opened"
+    local before
     before=$(app_windows)
-    click_icon "$icon" 3
+    click_icon 3
     wait_for "$T" new_window "$before" || fail "a right click on the tray icon opened no menu"
-    wait_for "$T" input_held || fail "the tray menu never took the keyboard"
+    wait_for "$T" input_held || fail "the tray menu never took the input"
     [ -n "${E2E_SHOTS:-}" ] && x11probe shot 0 "$E2E_SHOTS/menu-$$.png" 2>/dev/null || true
     return 0
 }
@@ -267,17 +267,11 @@ open_menu() {
 close_menu() {
     xdotool key Escape
     wait_for "$T" menu_closed || fail "Escape did not close the menu"
-    wait_for "$T" input_free || fail "the closed menu still holds the keyboard"
+    wait_for "$T" input_free || fail "the closed menu still holds the input"
 }
 
-# A double click on the tray icon, sent once it is safe as above.
-tray_double_click() {
-    local icon
-    icon=$(tray_icon) || fail "no tray icon"
-    wait_for "$T" viewable "$icon" || fail "the tray icon is not on screen"
-    wait_for "$T" input_free || fail "a menu still holds the keyboard before the double click"
-    click_icon "$icon" "--repeat 2 --delay 80 1"
-}
+# A double click on the tray icon.
+tray_double_click() { click_icon "--repeat 2 --delay 80 1"; }
 
 # Reads the tray menu's entries: one digit each (1 enabled, 0 disabled) for "Остановить
 # таймер", "Остановить будильник", "Показать", "Свернуть", "О программе", "Выход". The
@@ -322,11 +316,11 @@ tray_choose() {
 window_menu() {
     local before
     focus_window "$WIN"
-    wait_for "$T" input_free || fail "a menu still holds the keyboard before «Основа» is opened"
+    wait_for "$T" input_free || fail "a menu still holds the input before «Основа» is opened"
     before=$(app_windows)
     xdotool mousemove --window "$WIN" 20 10 click 1
     wait_for "$T" new_window "$before" || fail "the menu «Основа» did not open"
-    wait_for "$T" input_held || fail "the menu «Основа» never took the keyboard"
+    wait_for "$T" input_held || fail "the menu «Основа» never took the input"
     # shellcheck disable=SC2086
     xdotool key $1
     wait_for "$T" menu_closed || fail "the menu «Основа» did not close on: $1"
