@@ -11,10 +11,23 @@ cleanup() {
     rm -f "${ICON_CLICKED:-}"
 }
 trap cleanup EXIT
+# A helper command that fails outside any check ends the script through errexit: it names
+# itself, so that no step ends without saying which. (Command substitutions run in subshells,
+# where a failing command is an answer, not an end.)
+set -E
+trap 'e2e_rc=$?; [ "$BASH_SUBSHELL" != 0 ] || { echo "FAIL: the command \"$BASH_COMMAND\" failed (exit $e2e_rc)" >&2;
+      echo "  in: ${FUNCNAME[*]:-main} (lines $LINENO ${BASH_LINENO[*]})" >&2; app_log_tail; }' ERR
+# What the program said last, if it was started.
+app_log_tail() {
+    [ -n "${LOG:-}" ] && [ -s "$LOG" ] || return 0
+    echo "  the program's last words:" >&2
+    grep -v XDG_RUNTIME_DIR "$LOG" | tail -n 15 | sed 's/^/    /' >&2 || true
+}
 
 fail() {
     echo "FAIL: $*" >&2
     echo "  in: ${FUNCNAME[*]:1} (lines ${BASH_LINENO[*]})" >&2
+    app_log_tail
     [ -n "${E2E_SHOTS:-}" ] && [ -n "${DISPLAY:-}" ] && { x11probe shot 0 "$E2E_SHOTS/fail-$$.png" 2>/dev/null || true; }
     exit 1
 }
