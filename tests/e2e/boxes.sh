@@ -32,29 +32,11 @@ echo ran >>"$work/launched"
 EOF
 chmod +x "$work/launch.sh"
 
-# The box is on screen, viewable, normal and has the focus (the window manager gives it).
-expect_box_in_front() {
-    wait_for "$T" box_shown || fail "$1: no message box"
-    BOX=$(box)
-    wait_for "$T" active_is "$BOX" || fail "$1: the box does not have the focus ($(xdotool getactivewindow))"
-    viewable "$BOX" && [ "$(win_state "$BOX")" = Normal ] ||
-        fail "$1: the box is $(win_state "$BOX"), not on screen"
-    # Having the focus, it no longer asks for attention.
-    wait_for "$T" eval '! xprop -id "$BOX" _NET_WM_STATE | grep -q DEMANDS_ATTENTION' ||
-        fail "$1: the box has the focus and still asks for attention"
-}
-close_box() {  # as a person does: Return in the box that has the focus
-    wait_for "$T" active_is "$BOX" || fail "$1: the box does not have the focus"
-    xdotool key Return
-    wait_for "$T" no_box || fail "$1: the box did not close"
-}
-
 # The timer's completion as the person sets it up: the message option, the launch entry added
 # through the open-file dialog, and «выключить компьютер» as its action.
 prepare_timer() {
     local before dialog
-    xdotool windowactivate --sync "$WIN"
-    xdotool mousemove --window "$WIN" 100 60 click 1 sleep 0.3 mousemove --window "$WIN" 30 179 click 1
+    timer_message_on
     # The action list first, while no pop-up of the dialog's has just closed (Qt takes the
     # first click after one): its text field, the fourth item. Choosing it ticks its option.
     x11probe settle "$WIN" || fail "the window never settled"
@@ -144,15 +126,6 @@ xdotool windowactivate --sync "$OTHER"
 wait_for "$T" eval 'xprop -id "$OTHER" _NET_WM_STATE | grep -q FULLSCREEN' || fail "the other program is not full screen"
 xdotool type --delay 50 "typing"
 expect_box_in_front "over a full-screen program"
-# Bottom to top, as the window manager stacks them.
-stack_index() {
-    local i=0 w
-    for w in $(xprop -root _NET_CLIENT_LIST_STACKING | grep -o '0x[0-9a-f]*'); do
-        [ "$((w))" = "$1" ] && { echo $i; return; }
-        i=$((i + 1))
-    done
-    echo -1
-}
 [ "$(stack_index "$BOX")" -gt "$(stack_index "$OTHER")" ] ||
     fail "the box is below the full-screen program: $(xprop -root _NET_CLIENT_LIST_STACKING)"
 close_box "over a full-screen program"
@@ -204,8 +177,7 @@ done
 start_sni_host
 start_app
 sni_item
-xdotool windowactivate --sync "$WIN"
-xdotool mousemove --window "$WIN" 100 60 click 1 sleep 0.3 mousemove --window "$WIN" 30 179 click 1
+timer_message_on
 arm_timer 1
 expect_box_in_front "notifier item"
 expect_sni shown "1${MENU_SHOWN:1}" "notifier item, box open"

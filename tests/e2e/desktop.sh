@@ -90,6 +90,7 @@ start_desktop() {
         openbox) openbox >"$wm_log" 2>&1 & pids+=($!) ;;
         icewm) icewm >"$wm_log" 2>&1 & pids+=($!) ;;
         xfwm4) xfwm4 --replace --compositor=off >"$wm_log" 2>&1 & pids+=($!) ;;
+        kwin) kwin_x11 >"$wm_log" 2>&1 & pids+=($!) ;;
         *) fail "unknown window manager $wm" ;;
     esac
     # The window manager grabs the server while it starts; clients connecting meanwhile may fail.
@@ -129,8 +130,10 @@ start_weston() {
 
 # A StatusNotifierItem host of the test's own on the session bus (tests/e2e/sni_host.cpp);
 # sni CMD sends it a command and sets REPLY to its answer.
+# start_sni_host --desktop PID: drives instead the item of process PID that the desktop's own
+# panel hosts.
 start_sni_host() {
-    coproc SNI { exec "$SNI_HOST" 2>/dev/null; }
+    coproc SNI { exec "$SNI_HOST" "$@" 2>/dev/null; }
     pids+=("$SNI_PID")
     local line
     read -r -t "$T" line <&"${SNI[0]}" || fail "the notifier host did not start"
@@ -350,6 +353,31 @@ viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
 active_is() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
 desktop_of() { xprop -id "$1" _NET_WM_DESKTOP 2>/dev/null | awk '{print $3}'; }
 current_desktop() { xprop -root _NET_CURRENT_DESKTOP | awk '{print $3}'; }
+# The box is on screen, viewable, normal and has the focus (the window manager gives it).
+expect_box_in_front() {
+    wait_for "$T" box_shown || fail "$1: no message box"
+    BOX=$(box)
+    wait_for "$T" active_is "$BOX" || fail "$1: the box does not have the focus ($(xdotool getactivewindow))"
+    viewable "$BOX" && [ "$(win_state "$BOX")" = Normal ] ||
+        fail "$1: the box is $(win_state "$BOX"), not on screen"
+    # Having the focus, it no longer asks for attention.
+    wait_for "$T" eval '! xprop -id "$BOX" _NET_WM_STATE | grep -q DEMANDS_ATTENTION' ||
+        fail "$1: the box has the focus and still asks for attention"
+}
+close_box() {  # as a person does: Return in the box that has the focus
+    wait_for "$T" active_is "$BOX" || fail "$1: the box does not have the focus"
+    xdotool key Return
+    wait_for "$T" no_box || fail "$1: the box did not close"
+}
+# Bottom to top, as the window manager stacks them.
+stack_index() {
+    local i=0 w
+    for w in $(xprop -root _NET_CLIENT_LIST_STACKING | grep -o '0x[0-9a-f]*'); do
+        [ "$((w))" = "$1" ] && { echo $i; return; }
+        i=$((i + 1))
+    done
+    echo -1
+}
 
 # The timer's lamp, lime while the timer runs.
 lamp_lit() { [ "$(x11probe pixel "$WIN" 244 97)" = "#00ff00" ]; }
@@ -362,6 +390,12 @@ focus_window() {
     if xprop -root _NET_ACTIVE_WINDOW | grep -q 'window id'; then
         xdotool windowactivate --sync "$1"
     fi
+}
+
+# Ticks the timer's message option (off at first), on the timer tab.
+timer_message_on() {
+    focus_window "$WIN"
+    xdotool mousemove --window "$WIN" 100 60 click 1 sleep 0.3 mousemove --window "$WIN" 30 179 click 1
 }
 
 arm_timer() {

@@ -1,7 +1,10 @@
 // A notification area of the StatusNotifierItem kind, as Wayland desktops have, for the
 // end-to-end tests: it owns org.kde.StatusNotifierWatcher on the session bus, says a host is
 // there, and drives the one item that registers. Prints "item SERVICE PATH" when the item
-// registers, then one line per command read from its standard input:
+// registers, then one line per command read from its standard input.
+// With --desktop PID it owns nothing: a desktop's own panel hosts the items, and it drives the
+// item of process PID from the desktop's watcher, sending what the panel sends.
+// Commands:
 //   activate       the icon's activation (a click)        -> "activated" or "error ..."
 //   menu           the item's menu (com.canonical.dbusmenu) -> "menu DIGITS": one digit per
 //                  entry that is not a separator, 1 enabled, 0 disabled; "labels ..." follows
@@ -9,11 +12,13 @@
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QSocketNotifier>
 #include <QTextStream>
+#include <QTimer>
 
 #include <cstdio>
 #include <unistd.h>
@@ -216,13 +221,56 @@ void command(const QString& line)
 
 } // namespace
 
+// An entry of the watcher's RegisteredStatusNotifierItems: a bus name, or a bus name and an
+// object path joined by "/" (KDE, XFCE) or by "@/" (GNOME's AppIndicator host).
+void splitItem(const QString& entry, QString& service, QString& path)
+{
+    const qsizetype at = entry.indexOf(QLatin1String("@/"));
+    const qsizetype slash = at >= 0 ? at + 1 : entry.indexOf(u'/');
+    service = slash < 0 ? entry : entry.left(at >= 0 ? at : slash);
+    path = slash < 0 ? QStringLiteral("/StatusNotifierItem") : entry.mid(slash);
+}
+
+// Looks once for the item of process pid among the desktop watcher's items.
+bool findItemOf(uint pid)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusMessage get = QDBusMessage::createMethodCall(kWatcher, QStringLiteral("/StatusNotifierWatcher"),
+                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("Get"));
+    get << kWatcher << QStringLiteral("RegisteredStatusNotifierItems");
+    const QDBusMessage reply = bus.call(get, QDBus::Block, 5000);
+    const QStringList items = reply.arguments().value(0).value<QDBusVariant>().variant().toStringList();
+    for (const QString& entry : items) {
+        QString service, path;
+        splitItem(entry, service, path);
+        if (bus.interface()->servicePid(service).value() == pid) {
+            g_service = service;
+            g_path = path;
+            return true;
+        }
+    }
+    return false;
+}
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QDBusConnection bus = QDBusConnection::sessionBus();
     Watcher watcher;
-    if (!bus.registerVirtualObject(QStringLiteral("/StatusNotifierWatcher"), &watcher) ||
-        !bus.registerService(kWatcher)) {
+    QTimer lookForItem;
+    const QStringList args = app.arguments();
+    if (args.size() == 3 && args.at(1) == QLatin1String("--desktop")) {
+        const uint pid = args.at(2).toUInt();
+        QObject::connect(&lookForItem, &QTimer::timeout, [pid, &lookForItem] {
+            if (!findItemOf(pid))
+                return;
+            lookForItem.stop();
+            say(QStringLiteral("item %1 %2").arg(g_service, g_path));
+        });
+        lookForItem.start(100);
+    } else if (!bus.registerVirtualObject(QStringLiteral("/StatusNotifierWatcher"), &watcher) ||
+               !bus.registerService(kWatcher)) {
         say("error cannot own " + kWatcher);
         return 1;
     }

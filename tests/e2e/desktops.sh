@@ -1,0 +1,87 @@
+# The desktops people use, each in a session of the test's own: a home, a session bus and a
+# display of its own, the desktop's window manager and its panel hosting the tray, all ended
+# with the test. Sourced after desktop.sh.
+
+# A home of its own: the desktops write their settings and caches there, and read the few
+# settings a test gives them.
+private_home() {
+    HOME=$(mktemp -d)
+    XDG_RUNTIME_DIR=$(mktemp -d)
+    chmod 700 "$XDG_RUNTIME_DIR"
+    export HOME XDG_RUNTIME_DIR XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share \
+           XDG_CACHE_HOME=$HOME/.cache
+    unset XDG_CONFIG_DIRS XDG_DATA_DIRS
+    mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
+    cleanup_home=$HOME
+}
+
+# Services the bus starts on demand (kded's helpers, xfconfd) get the session's display and
+# desktop, as a desktop's session start-up gives them.
+session_environment() {
+    dbus-update-activation-environment DISPLAY QT_QPA_PLATFORM XDG_RUNTIME_DIR XDG_CURRENT_DESKTOP \
+        ${KDE_FULL_SESSION:+KDE_FULL_SESSION KDE_SESSION_VERSION}
+}
+
+# Whether a StatusNotifierItem host's watcher is on the session bus.
+watcher_up() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+        org.freedesktop.DBus.NameHasOwner string:org.kde.StatusNotifierWatcher 2>/dev/null |
+        grep -q 'boolean true'
+}
+
+# XFCE: xfwm4 and xfce4-panel with one plugin, its notification area (which hosts both kinds of
+# tray icon), on an X server of its own.
+start_xfce() {
+    local conf=$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml
+    mkdir -p "$conf"
+    # A panel of its own: without this file the panel asks which layout to use.
+    cat >"$conf/xfce4-panel.xml" <<'EOF'
+<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=8;x=640;y=1010"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="size" type="uint" value="30"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray"/>
+  </property>
+</channel>
+EOF
+    export XDG_CURRENT_DESKTOP=XFCE
+    E2E_WM=xfwm4 start_desktop
+    session_environment
+    local log; log=$(mktemp)
+    xfce4-panel >"$log" 2>&1 & pids+=($!)
+    wait_for "$T" host_up || fail "xfce4-panel hosts no notifier items: $(cat "$log")"
+}
+
+# KDE Plasma: kwin, kded (whose module is the notifier watcher) and plasmashell, whose tray
+# hosts the items, on an X server of its own.
+start_kde() {
+    # kwin's focus-stealing prevention at its default level, as most people have it.
+    printf '[Windows]\nFocusStealingPreventionLevel=1\n' >"$XDG_CONFIG_HOME/kwinrc"
+    # As Plasma's session start-up tells its programs; kded loads the watcher only in Plasma.
+    export XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true KDE_SESSION_VERSION=5
+    E2E_WM=kwin start_desktop
+    session_environment
+    local log; log=$(mktemp)
+    kded5 >"$log" 2>&1 & pids+=($!)
+    wait_for "$T" watcher_up || fail "kded5 started no notifier watcher: $(tail -5 "$log")"
+    plasmashell --no-respawn >"$log" 2>&1 & pids+=($!)
+    wait_for 60 host_up || fail "plasmashell hosts no notifier items: $(tail -5 "$log")"
+}
+# Whether a host (the panel's tray) has registered with the watcher.
+host_up() {
+    dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
+        org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
+        string:IsStatusNotifierHostRegistered 2>/dev/null | grep -q 'boolean true'
+}

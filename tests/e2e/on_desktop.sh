@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# The program on a desktop people use, $E2E_DESKTOP (xfce, kde or gnome), with the desktop's
+# own window manager and its own panel hosting the tray item. The item is driven over D-Bus
+# as the panel drives it (activation, the menu's entries).
+#  - rounds of close and minimise, back by the item's activation and by «Показать»: the window
+#    comes back in front, and the item's menu agrees with the window's place after each step;
+#  - the completion's box above another program's focused window, with the focus;
+#  - the main window minimised into the tray while the box is open: the box stays on screen,
+#    «Показать» brings the window back with the box in front, and the box closes as a person
+#    closes it;
+#  - «Выход» with the box open ends the program with exit code 0.
+APP_BIN=$1
+LOG=$(mktemp)
+source "$(dirname "$0")/desktop.sh"
+source "$(dirname "$0")/desktops.sh"
+ROUNDS=${E2E_ROUNDS:-4}
+
+private_home
+trap 'cleanup; rm -rf "$cleanup_home" "$XDG_RUNTIME_DIR"' EXIT
+case ${E2E_DESKTOP:?} in
+    xfce) start_xfce ;;
+    kde) start_kde ;;
+    gnome) start_gnome ;;
+    *) fail "unknown desktop $E2E_DESKTOP" ;;
+esac
+
+start_app
+start_sni_host --desktop "$APP"
+sni_item
+in_front() { active_is "$WIN"; }
+expect_front() {  # expect_front STEP: the window is shown, has the focus, the menu agrees
+    expect_sni shown "$MENU_SHOWN" "$1"
+    wait_for "$T" in_front || fail "$1: the window is shown but not in front"
+}
+expect_front "start"
+
+for round in $(seq 1 "$ROUNDS"); do
+    x11probe close "$WIN"   # as the title bar's close button does
+    expect_sni tray "$MENU_TRAY" "round $round, closed"
+    sni activate
+    expect_front "round $round, activated"
+    xdotool windowminimize "$WIN"
+    expect_sni tray "$MENU_TRAY" "round $round, minimised"
+    sni "click Показать"
+    expect_front "round $round, Показать"
+    echo "ok - round $round: closed and minimised into the tray, back in front by activation and by Показать"
+done
+
+# "Остановить таймер" is on from the first Start on.
+MENU_SHOWN=1${MENU_SHOWN:1} MENU_TRAY=1${MENU_TRAY:1}
+
+# The person working in another program when the box comes: the box comes above it, with the
+# focus.
+xmessage -name other "another program" >/dev/null 2>&1 & other=$!; pids+=("$other")
+other_window() { xdotool search --onlyvisible --classname '^other$' 2>/dev/null | head -1; }
+wait_for "$T" eval '[ -n "$(other_window)" ]' || fail "no other program"
+OTHER=$(other_window)
+timer_message_on
+arm_timer 3
+xdotool windowactivate --sync "$OTHER"
+expect_box_in_front "over another program"
+[ "$(stack_index "$BOX")" -gt "$(stack_index "$OTHER")" ] ||
+    fail "the box is below the other program: $(xprop -root _NET_CLIENT_LIST_STACKING)"
+close_box "over another program"
+kill "$other"
+echo "ok - the box comes above another program's window, with the focus"
+
+# The main window minimised into the tray while the box is open.
+arm_timer 1
+expect_box_in_front "box open"
+xdotool windowminimize "$WIN"
+expect_sni tray "$MENU_TRAY" "box open, minimised"
+viewable "$BOX" && [ "$(win_state "$BOX")" = Normal ] ||
+    fail "the main window went to the tray and took the box ($(win_state "$BOX"))"
+sni "click Показать"
+expect_sni shown "$MENU_SHOWN" "box open, Показать"
+expect_box_in_front "box open, Показать"
+close_box "box open, Показать"
+expect_front "box closed"
+echo "ok - minimised into the tray with the box open: the box stays, Показать brings both back"
+
+arm_timer 1
+expect_box_in_front "Выход"
+sni "click Выход"
+wait_app_exit
+[ "$RC" = 0 ] || fail "Выход with the box open: exit code $RC"
+echo "ok - Выход with the box open ends with exit code 0"
+echo "1 passed, 0 failed"
