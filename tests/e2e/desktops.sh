@@ -85,3 +85,46 @@ host_up() {
         org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
         string:IsStatusNotifierHostRegistered 2>/dev/null | grep -q 'boolean true'
 }
+
+# GNOME Shell: headless on Wayland with a virtual monitor, Xwayland for X programs (the program
+# chooses X there, as it does wherever X is at hand), the AppIndicator extension hosting the
+# items, and an extension of the tests' own that leaves the overview (tests/e2e/gnome-extension).
+start_gnome() {
+    local here ext=$XDG_DATA_HOME/gnome-shell/extensions log
+    here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+    export XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_TYPE=wayland GSETTINGS_BACKEND=keyfile
+    unset QT_QPA_PLATFORM
+    mkdir -p "$XDG_CONFIG_HOME/glib-2.0/settings" "$ext"
+    cp -r "$here/gnome-extension" "$ext/alarm-timer-tests@localhost"
+    cat >"$XDG_CONFIG_HOME/glib-2.0/settings/keyfile" <<'EOF2'
+[org/gnome/shell]
+enabled-extensions=['ubuntu-appindicators@ubuntu.com', 'alarm-timer-tests@localhost']
+disable-user-extensions=false
+EOF2
+    start_bus
+    # A system bus of its own: where the machine has seats but no system bus, the shell ends at
+    # start; on this one the system's services are simply absent.
+    local out; out=$(mktemp)
+    dbus-daemon --session --nofork --print-address=1 >"$out" 2>/dev/null & pids+=($!)
+    wait_for "$T" grep -q . "$out" || fail "no system bus for GNOME Shell"
+    DBUS_SYSTEM_BUS_ADDRESS=$(head -n1 "$out")
+    export DBUS_SYSTEM_BUS_ADDRESS
+    log=$XDG_RUNTIME_DIR/gnome-shell.log
+    gnome-shell --headless --wayland --virtual-monitor 1280x1024 --wayland-display="e2e-$$" \
+        >"$log" 2>&1 & pids+=($!)
+    GNOME_SHELL=$!
+    wait_for 60 grep -q "Using public X11 display" "$log" || fail "GNOME Shell started no Xwayland: $(tail -5 "$log")"
+    DISPLAY=$(grep -o "Using public X11 display :[0-9]*" "$log" | awk '{print $5}')
+    GNOME_DISPLAYS="${DISPLAY#:} $(grep -o "using :[0-9]* for managed" "$log" | awk '{print substr($2, 2)}')"
+    XAUTHORITY=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* | head -1)
+    export DISPLAY XAUTHORITY WAYLAND_DISPLAY="e2e-$$"
+    session_environment
+    wait_for 60 host_up || fail "GNOME Shell's AppIndicator extension hosts no notifier items: $(tail -5 "$log")"
+    wait_for "$T" bash -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
+        fail "GNOME Shell manages no X windows: $(tail -5 "$log")"
+}
+# A GNOME Shell that was killed leaves its X displays' lock files and sockets behind.
+gnome_leftovers() {
+    local n
+    for n in ${GNOME_DISPLAYS:-}; do rm -f "/tmp/.X$n-lock" "/tmp/.X11-unix/X$n"; done
+}

@@ -4,7 +4,8 @@
 # as the panel drives it (activation, the menu's entries).
 #  - rounds of close and minimise, back by the item's activation and by «Показать»: the window
 #    comes back in front, and the item's menu agrees with the window's place after each step;
-#  - the completion's box above another program's focused window, with the focus;
+#  - the completion's box over another program's full-screen window: above it with the focus,
+#    or, where the desktop refuses the focus, asking for attention;
 #  - the main window minimised into the tray while the box is open: the box stays on screen,
 #    «Показать» brings the window back with the box in front, and the box closes as a person
 #    closes it;
@@ -16,7 +17,7 @@ source "$(dirname "$0")/desktops.sh"
 ROUNDS=${E2E_ROUNDS:-4}
 
 private_home
-trap 'cleanup; rm -rf "$cleanup_home" "$XDG_RUNTIME_DIR"' EXIT
+trap 'cleanup; gnome_leftovers; rm -rf "$cleanup_home" "$XDG_RUNTIME_DIR"' EXIT
 case ${E2E_DESKTOP:?} in
     xfce) start_xfce ;;
     kde) start_kde ;;
@@ -49,21 +50,38 @@ done
 # "Остановить таймер" is on from the first Start on.
 MENU_SHOWN=1${MENU_SHOWN:1} MENU_TRAY=1${MENU_TRAY:1}
 
-# The person working in another program when the box comes: the box comes above it, with the
-# focus.
+# The person typing in another program's full-screen window when the box comes: the box comes
+# above it with the focus, or, where the desktop refuses a program the focus it did not ask
+# for with an input (GNOME), the box asks for attention and comes in front when the person
+# answers the desktop's call (its "is ready" notification activates the window).
 xmessage -name other "another program" >/dev/null 2>&1 & other=$!; pids+=("$other")
 other_window() { xdotool search --onlyvisible --classname '^other$' 2>/dev/null | head -1; }
 wait_for "$T" eval '[ -n "$(other_window)" ]' || fail "no other program"
 OTHER=$(other_window)
 timer_message_on
-arm_timer 3
+arm_timer 5
+x11probe fullscreen "$OTHER"
 xdotool windowactivate --sync "$OTHER"
+wait_for "$T" eval 'xprop -id "$OTHER" _NET_WM_STATE | grep -q FULLSCREEN' || fail "the other program is not full screen"
+xdotool type --delay 50 "typing"
+no_box || fail "the box came before the person was in the other program: a longer timer is needed here"
+wait_for "$T" box_shown || fail "over another program: no message box"
+BOX=$(box)
+attention() { xprop -id "$BOX" _NET_WM_STATE | grep -q DEMANDS_ATTENTION; }
+if wait_for 5 eval 'active_is "$BOX" || attention'; then :; fi
+if ! active_is "$BOX" && attention; then
+    echo "# the desktop refused the box the focus; it asks for attention"
+    xdotool windowactivate --sync "$BOX"
+    how="asks for attention, and comes in front when answered"
+else
+    how="comes above it with the focus"
+fi
 expect_box_in_front "over another program"
 [ "$(stack_index "$BOX")" -gt "$(stack_index "$OTHER")" ] ||
     fail "the box is below the other program: $(xprop -root _NET_CLIENT_LIST_STACKING)"
 close_box "over another program"
 kill "$other"
-echo "ok - the box comes above another program's window, with the focus"
+echo "ok - the box over another program's full-screen window $how"
 
 # The main window minimised into the tray while the box is open.
 arm_timer 1

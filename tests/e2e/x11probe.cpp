@@ -25,12 +25,36 @@
 #include <QThread>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
+
+// The window's picture as on screen. On a Wayland desktop, Xwayland keeps no picture of the
+// screen in its root window (the compositor draws the screen): there the window's own contents
+// are read.
+QImage windowImage(WId id)
+{
+    const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    Display* display = x11 ? x11->display() : nullptr;
+    if (!display || id == 0 || !qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
+        return QGuiApplication::primaryScreen()->grabWindow(id).toImage();
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, id, &attributes))
+        return {};
+    XImage* x = XGetImage(display, id, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    if (!x)
+        return {};
+    QImage image(attributes.width, attributes.height, QImage::Format_RGB32);
+    for (int y = 0; y < attributes.height; ++y)
+        for (int col = 0; col < attributes.width; ++col)
+            image.setPixel(col, y, 0xff000000u | (XGetPixel(x, col, y) & 0xffffffu));
+    XDestroyImage(x);
+    return image;
+}
 
 // Tried with grabs of our own, let go at once: they fail only while another client holds one.
 int inputHeld()
@@ -109,7 +133,7 @@ int settle(const char* window)
     QImage last;
     int same = 0;
     for (int i = 0; i < 300 && same < 3; ++i) {
-        const QImage now = QGuiApplication::primaryScreen()->grabWindow(id).toImage();
+        const QImage now = windowImage(id);
         same = !now.isNull() && now == last ? same + 1 : 0;
         last = now;
         QThread::msleep(100);
@@ -123,7 +147,7 @@ int menuRows(const char* window)
     const WId id = QString::fromLatin1(window).toULongLong(&ok, 0);
     if (!ok)
         return 2;
-    const QImage image = QGuiApplication::primaryScreen()->grabWindow(id).toImage();
+    const QImage image = windowImage(id);
     if (image.isNull())
         return 3;
 
@@ -179,11 +203,11 @@ int main(int argc, char** argv)
         return fullScreen(argv[2]);
     if (argc == 4 && std::strcmp(argv[1], "shot") == 0) {
         const WId id = QString::fromLatin1(argv[2]).toULongLong(nullptr, 0);
-        return QGuiApplication::primaryScreen()->grabWindow(id).save(QString::fromLocal8Bit(argv[3])) ? 0 : 3;
+        return windowImage(id).save(QString::fromLocal8Bit(argv[3])) ? 0 : 3;
     }
     if (argc == 5 && std::strcmp(argv[1], "pixel") == 0) {
         const WId id = QString::fromLatin1(argv[2]).toULongLong(nullptr, 0);
-        const QImage image = QGuiApplication::primaryScreen()->grabWindow(id).toImage();
+        const QImage image = windowImage(id);
         const QPoint at(std::atoi(argv[3]), std::atoi(argv[4]));
         if (!image.valid(at))
             return 3;
