@@ -10,11 +10,16 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLayout>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimeZone>
 #include <QWindow>
+
+// The window's place as the program decides it, for following a window manager's reports
+// (QT_LOGGING_RULES="alarm.window.place.debug=true").
+Q_LOGGING_CATEGORY(lcPlace, "alarm.window.place", QtInfoMsg)
 
 namespace {
 const QString kPlaceholder = QStringLiteral("--:--:--");
@@ -536,6 +541,15 @@ void TForm1::askWindowState(Qt::WindowStates state)
     if (windowState() == state)
         return;
     m_window.ask(state & Qt::WindowMinimized, m_services.clock.bootMs());
+    qCDebug(lcPlace) << "ask" << state;
+    // Into the tray the window is only hidden, its state recorded. Minimised by the window
+    // manager on its way there, it would keep the minimised hint; Qt maps a window back before
+    // it clears that hint, and a busy window manager then takes it in minimised again.
+    if ((state & Qt::WindowMinimized) && !isHidden() && N4->isChecked() && trayUsable()) {
+        overrideWindowState(state);
+        settlePlace(true);
+        return;
+    }
     setWindowState(state);
 }
 
@@ -545,6 +559,8 @@ void TForm1::settlePlace(bool toTray)
         m_window.settle(windowState() & Qt::WindowMinimized, isHidden(), toTray);
     if (place == WindowPlace::Place::InTray && !isHidden())
         hide();
+    qCDebug(lcPlace) << "settle" << int(place) << "minimised" << bool(windowState() & Qt::WindowMinimized)
+                     << "hidden" << isHidden() << "to tray" << toTray;
     MenuItem2->setEnabled(place != WindowPlace::Place::Shown);
     MenuItem3->setEnabled(place != WindowPlace::Place::InTray);
 
@@ -589,10 +605,14 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     // has no change to report.
     if (watched == windowHandle() && event->spontaneous()) {
         const auto* window = static_cast<QWindow*>(watched);
-        if (event->type() == QEvent::WindowStateChange)
+        if (event->type() == QEvent::WindowStateChange) {
+            qCDebug(lcPlace) << "native report" << window->windowStates();
             m_window.nativeReport(window->windowStates() & Qt::WindowMinimized);
-        if (event->type() == QEvent::Expose && window->isExposed())
+        }
+        if (event->type() == QEvent::Expose && window->isExposed()) {
+            qCDebug(lcPlace) << "exposed";
             m_window.exposed();
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -610,7 +630,9 @@ void TForm1::changeEvent(QEvent* event)
     }
     // A report from the window manager.
     const bool minimised = windowState() & Qt::WindowMinimized;
-    switch (m_window.report(minimised, m_services.clock.bootMs())) {
+    const WindowPlace::Answer answer = m_window.report(minimised, m_services.clock.bootMs());
+    qCDebug(lcPlace) << "report minimised" << minimised << "answer" << int(answer);
+    switch (answer) {
     case WindowPlace::Answer::Follow: // a minimise or restore the person made
         FormResize(this);
         break;

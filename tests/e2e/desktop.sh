@@ -158,6 +158,7 @@ sni() {
 # expect_sni PLACE MENU STEP: the X window reaches PLACE and the item's menu reads MENU.
 expect_sni() {
     wait_for "$T" at "$1" || fail "$3: the window is $(place), not $1"
+    [ "$1" != tray ] || ! iconic_hint || fail "$3: in the tray, the window carries the minimised hint"
     sni menu
     [ "${REPLY#menu }" = "$2" ] || fail "$3: the window is $1 but the tray menu reads ${REPLY#menu }, not $2"
     at "$1" || fail "$3: the window went from $1 to $(place) while the menu was read"
@@ -238,6 +239,10 @@ place() {
     esac
 }
 at() { [ "$(place)" = "$1" ]; }
+# A window in the tray must come back as it went, not minimised: one that carries the
+# minimised hint there is taken in minimised again by a window manager that reads the hint
+# before the program's own request to bring it back.
+iconic_hint() { xprop -id "$WIN" WM_HINTS 2>/dev/null | grep -q 'Initial state is Iconic'; }
 
 # The program's visible windows, one id a line, sorted.
 app_windows() { xdotool search --onlyvisible --pid "$APP" 2>/dev/null | sort; }
@@ -312,6 +317,7 @@ menu_entries() {
 # read, and the menu reads MENU.
 expect_place() {
     wait_for "$T" at "$1" || fail "$3: the window is $(place), not $1"
+    [ "$1" != tray ] || ! iconic_hint || fail "$3: in the tray, the window carries the minimised hint"
     local rows; rows=$(menu_entries)
     [ "$rows" = "$2" ] || fail "$3: the window is $1 but the tray menu reads $rows, not $2"
     at "$1" || fail "$3: the window went from $1 to $(place) while the menu was read"
