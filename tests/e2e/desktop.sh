@@ -91,6 +91,7 @@ start_desktop() {
         icewm) icewm >"$wm_log" 2>&1 & pids+=($!) ;;
         xfwm4) xfwm4 --replace --compositor=off >"$wm_log" 2>&1 & pids+=($!) ;;
         kwin) kwin_x11 >"$wm_log" 2>&1 & pids+=($!) ;;
+        xfce4-session) xfce4-session >"$wm_log" 2>&1 & pids+=($!); XFCE_SESSION=$! ;;
         *) fail "unknown window manager $wm" ;;
     esac
     # The window manager grabs the server while it starts; clients connecting meanwhile may fail.

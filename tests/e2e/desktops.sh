@@ -29,8 +29,9 @@ watcher_up() {
         grep -q 'boolean true'
 }
 
-# XFCE: xfwm4 and xfce4-panel with one plugin, its notification area (which hosts both kinds of
-# tray icon), on an X server of its own.
+# XFCE: its session manager starting xfwm4 and xfce4-panel with one plugin, its notification
+# area (which hosts both kinds of tray icon), on an X server of its own. The program started
+# next joins the session (APP_SESSION_MANAGER).
 start_xfce() {
     local conf=$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml
     mkdir -p "$conf"
@@ -56,12 +57,39 @@ start_xfce() {
   </property>
 </channel>
 EOF
+    # The session's programs: the window manager, then the panel; no agents, nothing saved.
+    cat >"$conf/xfce4-session.xml" <<'EOF'
+<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-session" version="1.0">
+  <property name="general" type="empty">
+    <property name="FailsafeSessionName" type="string" value="Failsafe"/>
+    <property name="SaveOnExit" type="bool" value="false"/>
+  </property>
+  <property name="startup" type="empty">
+    <property name="ssh-agent" type="empty"><property name="enabled" type="bool" value="false"/></property>
+    <property name="gpg-agent" type="empty"><property name="enabled" type="bool" value="false"/></property>
+  </property>
+  <property name="sessions" type="empty">
+    <property name="Failsafe" type="empty">
+      <property name="IsFailsafe" type="bool" value="true"/>
+      <property name="Count" type="int" value="2"/>
+      <property name="Client0_Command" type="array"><value type="string" value="xfwm4"/></property>
+      <property name="Client0_Priority" type="int" value="15"/>
+      <property name="Client1_Command" type="array"><value type="string" value="xfce4-panel"/></property>
+      <property name="Client1_Priority" type="int" value="25"/>
+    </property>
+  </property>
+</channel>
+EOF
     export XDG_CURRENT_DESKTOP=XFCE
-    E2E_WM=xfwm4 start_desktop
+    E2E_WM=xfce4-session start_desktop
     session_environment
-    local log; log=$(mktemp)
-    xfce4-panel >"$log" 2>&1 & pids+=($!)
-    wait_for "$T" host_up || fail "xfce4-panel hosts no notifier items: $(cat "$log")"
+    wait_for "$T" host_up || fail "xfce4-panel hosts no notifier items"
+    # The session manager tells its address to the programs it starts.
+    local wm
+    wm=$(pgrep -n -P "$XFCE_SESSION" xfwm4) || fail "xfce4-session started no xfwm4"
+    APP_SESSION_MANAGER=$(tr '\0' '\n' <"/proc/$wm/environ" | sed -n 's/^SESSION_MANAGER=//p')
+    [ -n "$APP_SESSION_MANAGER" ] || fail "xfce4-session gave its programs no SESSION_MANAGER"
 }
 
 # KDE Plasma: kwin, kded (whose module is the notifier watcher) and plasmashell, whose tray

@@ -9,7 +9,8 @@
 #  - the main window minimised into the tray while the box is open: the box stays on screen,
 #    «Показать» brings the window back with the box in front, and the box closes as a person
 #    closes it;
-#  - «Выход» with the box open ends the program with exit code 0.
+#  - «Выход» with the box open ends the program with exit code 0; on XFCE, whose session
+#    manager runs here, logging out with the box open does the same.
 APP_BIN=$1
 LOG=$(mktemp)
 source "$(dirname "$0")/desktop.sh"
@@ -98,9 +99,18 @@ expect_front "box closed"
 echo "ok - minimised into the tray with the box open: the box stays, Показать brings both back"
 
 arm_timer 1
-expect_box_in_front "Выход"
-sni "click Выход"
-wait_app_exit
-[ "$RC" = 0 ] || fail "Выход with the box open: exit code $RC"
-echo "ok - Выход with the box open ends with exit code 0"
+if [ "$E2E_DESKTOP" = xfce ]; then
+    # The person logs out while the box is open: the session manager ends the program.
+    expect_box_in_front "logging out"
+    xfce4-session-logout --logout
+    wait_app_exit
+    [ "$RC" = 0 ] || fail "logging out with the box open: exit code $RC"
+    echo "ok - logging out of XFCE with the box open ends the program with exit code 0"
+else
+    expect_box_in_front "Выход"
+    sni "click Выход"
+    wait_app_exit
+    [ "$RC" = 0 ] || fail "Выход with the box open: exit code $RC"
+    echo "ok - Выход with the box open ends with exit code 0"
+fi
 echo "1 passed, 0 failed"
