@@ -524,10 +524,11 @@ void TForm1::ComboBox3Change(QObject*) { CheckBox4->setChecked(ItemIndex(ComboBo
 
 // ---- Window states, tray and menus --------------------------------------------------
 
-bool TForm1::trayUsable() const
+bool TForm1::minimisesToTray() const
 {
-    // Without a notification area a hidden window could never be brought back.
-    return TrayIcon1 && m_services.os.hasTray();
+    // The person's option, and a notification area: without one a hidden window could never
+    // be brought back.
+    return N4->isChecked() && TrayIcon1 && m_services.os.hasTray();
 }
 
 void TForm1::deleteTrayIcon()
@@ -545,7 +546,7 @@ void TForm1::askWindowState(Qt::WindowStates state)
     // Into the tray the window is only hidden, its state recorded. Minimised by the window
     // manager on its way there, it would keep the minimised hint; Qt maps a window back before
     // it clears that hint, and a busy window manager then takes it in minimised again.
-    if ((state & Qt::WindowMinimized) && !isHidden() && N4->isChecked() && trayUsable()) {
+    if ((state & Qt::WindowMinimized) && !isHidden() && minimisesToTray()) {
         overrideWindowState(state);
         settlePlace(true);
         return;
@@ -681,7 +682,7 @@ void TForm1::FormResize(QObject*)
     // The tray is looked for only when it may be needed: with a notifier host Qt asks over the
     // bus, and waits for an answer that never comes while the bus's own call (an activation of
     // the icon) is being handled here.
-    settlePlace(minimised && N4->isChecked() && trayUsable());
+    settlePlace(minimised && minimisesToTray());
 }
 
 void TForm1::FormCloseQuery(QObject*, bool& CanClose)

@@ -146,7 +146,7 @@ private:
     void AddToLaunchList(QComboBox* list, QCheckBox* option);
     void RemoveFromLaunchList(QComboBox* list, QCheckBox* option);
     static int ItemIndex(const QComboBox* combo);
-    bool trayUsable() const;
+    bool minimisesToTray() const;
     void deleteTrayIcon();
     void askWindowState(Qt::WindowStates state);
     // Puts the window where its state and the unit say, and the tray menu's entries with it.
