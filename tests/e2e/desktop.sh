@@ -8,7 +8,7 @@ pids=()
 cleanup() {
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
     wait 2>/dev/null || true
-    rm -f "${ICON_CLICKED:-}"
+    rm -f "${ICON_CLICKED:-}" "${XVFB_LOG:-}"
 }
 trap cleanup EXIT
 # A helper command that fails outside any check ends the script through errexit: it names
@@ -60,6 +60,12 @@ start_bus() {
 # A process of ours that has not ended (an ended one stays a zombie until waited for).
 alive() { kill -0 "$1" 2>/dev/null && [[ $(ps -o stat= -p "$1") != Z* ]]; }
 
+# Whether the X server still runs, and what it said.
+x_server_said() {
+    if alive "$XVFB"; then echo "Xvfb runs"; else echo "Xvfb has ended"; fi
+    grep -v '^$' "$XVFB_LOG" | tail -n 5
+}
+
 # start_desktop [tray]: a private X server with a window manager, $E2E_WM (openbox unless
 # told: icewm brings its own tray; openbox and xfwm4 get trayer as tray host).
 start_desktop() {
@@ -71,13 +77,13 @@ start_desktop() {
     # server tells the number once it accepts connections; one that cannot have it ends, and
     # another number is tried.
     local dfile display="" attempt n xvfb
-    dfile=$(mktemp)
+    dfile=$(mktemp); XVFB_LOG=$(mktemp)
     for attempt in 1 2 3 4 5; do
         n=$(shuf -i 100-999 -n 1)
         [ -e "/tmp/.X$n-lock" ] && continue
         grep -q "@/tmp/.X11-unix/X$n\$" /proc/net/unix && continue
-        Xvfb ":$n" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dfile" >/dev/null 2>&1 &
-        xvfb=$!; pids+=($xvfb)
+        Xvfb ":$n" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dfile" >"$XVFB_LOG" 2>&1 &
+        xvfb=$!; XVFB=$xvfb; pids+=($xvfb)
         wait_for "$T" server_told || fail "Xvfb did not start"
         if grep -q . "$dfile"; then display=$(head -n1 "$dfile"); break; fi
     done
@@ -96,7 +102,7 @@ start_desktop() {
     esac
     # The window manager grabs the server while it starts; clients connecting meanwhile may fail.
     wait_for "$T" bash -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
-        fail "no window manager on $DISPLAY: $(cat "$wm_log")"
+        fail "no window manager on $DISPLAY: $(cat "$wm_log"); $(x_server_said)"
     [ "${1:-}" = tray ] || return 0
     if [ "$wm" = icewm ]; then   # its task bar holds the notification area
         wait_for "$T" tray_host || fail "icewm has no notification area: $(cat "$wm_log")"
