@@ -395,8 +395,6 @@ stack_index() {
 # The timer's lamp, lime while the timer runs.
 lamp_lit() { [ "$(x11probe pixel "$WIN" 244 97)" = "#00ff00" ]; }
 
-# Arms the timer for $1 seconds: the timer tab, the seconds field, Start; returns once its
-# lamp is lit (or its second has already come). The window must be on screen.
 # Gives the window the focus where the window manager tells which window has it (weston's X
 # window manager does not; there a click focuses).
 focus_window() {
@@ -411,10 +409,15 @@ timer_message_on() {
     xdotool mousemove --window "$WIN" 100 60 click 1 sleep 0.3 mousemove --window "$WIN" 30 179 click 1
 }
 
-arm_timer() {
+# arm_clock TAB FIELD VALUE: on the tab at x TAB, types VALUE into the field at x FIELD and
+# presses Start; returns once the clock's lamp is lit (or its second has already come). The
+# window must be on screen.
+arm_clock() {
     focus_window "$WIN"
-    xdotool mousemove --window "$WIN" 100 60 click 1 sleep 0.3 \
-            mousemove --window "$WIN" 160 115 click 1 key ctrl+a type "$1"
+    xdotool mousemove --window "$WIN" "$1" 60 click 1 sleep 0.3 \
+            mousemove --window "$WIN" "$2" 115 click 1 key ctrl+a type "$3"
     xdotool mousemove --window "$WIN" 215 145 click 1
-    wait_for "$T" eval 'lamp_lit || box_shown' || fail "the timer did not start"
+    wait_for "$T" eval 'lamp_lit || box_shown' || fail "the clock on the tab at $1 did not start"
 }
+arm_timer() { arm_clock 100 160 "$1"; }  # for $1 seconds
+arm_alarm() { arm_clock 40 40 "$1"; }    # for $1 o'clock

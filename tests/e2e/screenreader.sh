@@ -82,6 +82,12 @@ wait_for 10 eval 'timer_heard; [ "$TIMER" = "lamp=0 left=--:--:--" ]' ||
     fail "stopped, the screen reader holds the timer as $TIMER"
 echo "ok - stopped: the screen reader holds the lamp out and no time left"
 
+# The alarm, for two hours on (never due during the test), armed and stopped from the tray.
+arm_alarm $(( (10#$(date +%H) + 2) % 24 ))
+expect "the alarm armed" 010111 "$(state 0 1 0 1 0 1)"
+tray_choose "Down Return" eval '! lamp_lit'
+expect "Остановить будильник" 000111 "$(state 0 0 0 1 0 1)"
+
 window_menu "Down Return"   # «Поверх окон»
 expect "Поверх окон on" 000111 "$(state 0 0 0 1 1 1)"
 
