@@ -392,7 +392,7 @@ stack_index() {
     echo -1
 }
 
-# The timer's lamp, lime while the timer runs.
+# The lamp of the clock whose tab is shown, lime while that clock runs.
 lamp_lit() { [ "$(x11probe pixel "$WIN" 244 97)" = "#00ff00" ]; }
 
 # Gives the window the focus where the window manager tells which window has it (weston's X
