@@ -6,44 +6,59 @@
 
 #include <time.h>
 
-// The wake-ups a program asleep in the tray depends on, from the real system clocks.
+// The wake-ups a program asleep in the tray depends on, from the real system clocks. Something
+// else may set the wall clock meanwhile (a virtual machine's time sync does, ten times a second
+// for a while), so the due moment's wake-ups are told apart from the clock's.
 class WakeSourceTest : public QObject
 {
     Q_OBJECT
+
+    // The boot-clock readings at which the due moment woke the source.
+    struct DueWakes {
+        QList<qint64> at;
+        DueWakes(WakeSource& wake, const Clock& clock)
+        {
+            QObject::connect(&wake, &WakeSource::woken, &wake, [this, &clock](WakeSource::Why why) {
+                if (why == WakeSource::Why::Due)
+                    at.append(clock.bootMs());
+            });
+        }
+    };
 
 private slots:
     void wakesAtTheDueMoment()
     {
         SystemClock clock;
         WakeSource wake;
-        QSignalSpy woken(&wake, &WakeSource::woken);
+        DueWakes woken(wake, clock);
         const qint64 due = clock.bootMs() + 300;
         wake.arm(due);
-        QTRY_COMPARE_WITH_TIMEOUT(woken.count(), 1, 5000);
-        QVERIFY(clock.bootMs() >= due);
+        QTRY_COMPARE_WITH_TIMEOUT(woken.at.size(), 1, 5000);
+        QVERIFY2(woken.at.first() >= due,
+                 qPrintable(QStringLiteral("woke %1 ms early").arg(due - woken.at.first())));
         QTest::qWait(500);
-        QCOMPARE(woken.count(), 1); // once
+        QCOMPARE(woken.at.size(), 1); // once
     }
 
     void aMomentPastWakesAtOnce()
     {
         SystemClock clock;
         WakeSource wake;
-        QSignalSpy woken(&wake, &WakeSource::woken);
+        DueWakes woken(wake, clock);
         wake.arm(clock.bootMs() - 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(woken.count(), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(woken.at.size(), 1, 2000);
     }
 
     void disarmedOrNothingDueStaysAsleep()
     {
         SystemClock clock;
         WakeSource wake;
-        QSignalSpy woken(&wake, &WakeSource::woken);
+        DueWakes woken(wake, clock);
         wake.arm(clock.bootMs() + 200);
         wake.disarm();
         wake.arm(-1);
         QTest::qWait(800);
-        QCOMPARE(woken.count(), 0);
+        QCOMPARE(woken.at.size(), 0);
     }
 
     // Setting the wall clock (here to the time it already shows) wakes a sleeping program.
@@ -57,6 +72,7 @@ private slots:
         if (clock_settime(CLOCK_REALTIME, &now) != 0)
             QSKIP("this process may not set the clock");
         QTRY_VERIFY_WITH_TIMEOUT(woken.count() >= 1, 2000);
+        QCOMPARE(woken.first().first().value<WakeSource::Why>(), WakeSource::Why::ClockChanged);
     }
 };
 

@@ -12,6 +12,12 @@ class WakeSource : public QObject
     Q_OBJECT
 
 public:
+    // Why it woke: its due moment came, or the clocks moved under it (the wall clock set, the
+    // time zone changed, or, where a wait does not count the computer's sleep, the computer
+    // woke). A virtual machine's time sync may set the wall clock many times a second.
+    enum class Why { Due, ClockChanged };
+    Q_ENUM(Why)
+
     explicit WakeSource(QObject* parent = nullptr);
     ~WakeSource() override;
 
@@ -21,7 +27,7 @@ public:
     void disarm();
 
 signals:
-    void woken();
+    void woken(WakeSource::Why why);
 
 private:
     struct Platform;

@@ -54,7 +54,7 @@ WakeSource::WakeSource(QObject* parent) : QObject(parent), d(new Platform)
         d->dueNotifier->setEnabled(false);
         connect(d->dueNotifier, &QSocketNotifier::activated, this, [this] {
             Platform::drain(d->due);
-            emit woken();
+            emit woken(Why::Due);
         });
     }
     if (d->wall >= 0) {
@@ -64,7 +64,7 @@ WakeSource::WakeSource(QObject* parent) : QObject(parent), d(new Platform)
             // ECANCELED: the wall clock was set. Watched again before anyone hears of it.
             Platform::drain(d->wall);
             d->armWall();
-            emit woken();
+            emit woken(Why::ClockChanged);
         });
     }
 }
@@ -90,7 +90,7 @@ void WakeSource::arm(qint64 dueBootMs)
         connect(d->zone, &QFileSystemWatcher::fileChanged, this, [this] {
             // Replaced rather than written to, the file is no longer watched: watch it anew.
             d->zone->addPath(QString::fromLatin1(kLocalTime));
-            emit woken();
+            emit woken(Why::ClockChanged);
         });
     }
 }

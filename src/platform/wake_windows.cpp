@@ -31,7 +31,7 @@ struct WakeSource::Platform : QAbstractNativeEventFilter {
         const MSG* msg = static_cast<const MSG*>(message);
         if (msg->message == WM_TIMECHANGE ||
             (msg->message == WM_POWERBROADCAST && msg->wParam == PBT_APMRESUMEAUTOMATIC))
-            emit owner->woken();
+            emit owner->woken(Why::ClockChanged);
         return false;
     }
 };
@@ -46,7 +46,7 @@ WakeSource::WakeSource(QObject* parent) : QObject(parent), d(new Platform)
         if (d->clock.bootMs() < d->dueBootMs)
             d->schedule();
         else
-            emit woken();
+            emit woken(Why::Due);
     });
     QCoreApplication::instance()->installNativeEventFilter(d.get());
 }
