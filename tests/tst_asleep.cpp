@@ -124,6 +124,34 @@ private slots:
         QVERIFY(twins.asleep.form->isHidden() == (hidden == "tray"));
     }
 
+    // A virtual machine's time sync may set the wall clock to itself ten times a second, and
+    // each set wakes the program: wake-ups that bring no new second take nothing off a clock.
+    void wokenOftenForNothing_data()
+    {
+        QTest::addColumn<QString>("clocks");
+        QTest::newRow("timer") << "timer";
+        QTest::newRow("alarm") << "alarm";
+        QTest::newRow("both clocks") << "both";
+    }
+    void wokenOftenForNothing()
+    {
+        QFETCH(QString, clocks);
+        Twins twins(QDateTime(QDate(2026, 3, 10), QTime(12, 0, 0, 250)),
+                    [&](FormFixture& f) {
+                        f.form->Edit1->setText("timer");
+                        f.form->Edit2->setText("alarm");
+                        arm(f, clocks);
+                    },
+                    "tray");
+        const int expected = clocks == "both" ? 2 : 1;
+        for (int i = 0; i < 4000 && twins.seenOnScreen.size() < expected; ++i)
+            tickOnTheSecond(twins.onScreen);
+        for (int i = 0; i < 400 && twins.seenAsleep.size() < expected; ++i)
+            twins.asleep.tick(100);
+        QCOMPARE(twins.seenOnScreen.size(), expected);
+        QCOMPARE(twins.seenAsleep, twins.seenOnScreen);
+    }
+
     // Woken for a change of the wall clock, the alarm follows the rules the tick follows: moved
     // past its time it rings, moved back it waits longer. The timer takes no notice.
     void wallClockChangesWhileAsleep_data()
