@@ -5,6 +5,9 @@
 #   entries   the menu entries it knows, each as NAME=EC (E: 1 enabled, 0 not; C: 1 checked,
 #             0 not), separated by "|", in a fixed order; "?" for an entry not met yet
 #   timer     the timer page's lamp and time left: "lamp=S left=TEXT" (S: 1 showing, 0 not)
+#   window    the windows it heard come up (activated) so far, and the last of them as a reader
+#             announces it: "N ROLE NAME", and for an alert or a dialog ": " and its texts
+#   focus     what has the focus as it last heard: "ROLE NAME in WINDOW-ROLE WINDOW-NAME"
 # The window's menu bar is read when the program appears; the tray menu's entries are met
 # the way a screen reader meets them: as each one takes the focus.
 import sys
@@ -19,6 +22,10 @@ NAMES = ["Остановить таймер", "Остановить будиль
 known = {}  # name -> Accessible
 timer = {}  # "lamp", "left" -> Accessible on the timer's page
 walked = False  # the program's window read
+windows = 0  # windows heard come up
+last_window = ""
+focus = ""
+WINDOWS = (Atspi.Role.ALERT, Atspi.Role.DIALOG, Atspi.Role.FRAME, Atspi.Role.WINDOW)
 
 
 def say(line):
@@ -63,9 +70,35 @@ def find_program():
     return None
 
 
+def texts(node, depth=0):
+    """The labels' texts inside a window, in order, as a reader reads out a new dialog."""
+    found = []
+    for i in range(node.get_child_count() if depth < 4 else 0):
+        child = node.get_child_at_index(i)
+        if child is None:
+            continue
+        if child.get_role() == Atspi.Role.LABEL and child.get_name():
+            found.append(child.get_name())
+        found += texts(child, depth + 1)
+    return found
+
+
 def on_event(event):
     source = event.source
+    global windows, last_window, focus
     try:
+        if event.type.startswith("object:state-changed:focused") and event.detail1 == 1:
+            window = source.get_parent()
+            while window is not None and window.get_role() not in WINDOWS:
+                window = window.get_parent()
+            focus = "%s %s in %s" % (source.get_role_name(), source.get_name(),
+                                     "?" if window is None else
+                                     window.get_role_name() + " " + window.get_name())
+        if event.type == "window:activate":
+            windows += 1
+            last_window = "%s %s" % (source.get_role_name(), source.get_name())
+            if source.get_role() in (Atspi.Role.ALERT, Atspi.Role.DIALOG):
+                last_window += ": " + " ".join(texts(source))
         if event.type.startswith("object:state-changed:focused") and event.detail1 == 1 and \
                 source.get_role() == Atspi.Role.MENU_ITEM:
             parent = source.get_parent()
@@ -108,6 +141,10 @@ def on_input(source, condition):
         else:
             showing = timer["lamp"].get_state_set().contains(Atspi.StateType.SHOWING)
             say("timer lamp=%d left=%s" % (showing, timer["left"].get_name()))
+    elif command == "focus":
+        say("focus " + (focus or "none"))
+    elif command == "window":
+        say("window %d %s" % (windows, last_window))
     else:
         say("error unknown command " + command)
     return True
@@ -117,6 +154,7 @@ listener = Atspi.EventListener.new(on_event)
 listener.register("object:state-changed")
 listener.register("object:children-changed")
 listener.register("object:property-change")
+listener.register("window:activate")
 GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()), GLib.IO_IN | GLib.IO_HUP, on_input)
 say("ready")
 Atspi.event_main()

@@ -21,19 +21,19 @@ coproc RD { exec /usr/bin/python3 "$READER" 2>&1; }
 pids+=("$RD_PID")
 read -r -t "$T" line <&"${RD[0]}" || fail "the screen reader did not start"
 [ "$line" = ready ] || fail "screen reader: $line"
-reader() {  # sets HEARD to what the reader holds of the entries
-    echo entries >&"${RD[1]}"
-    read -r -t "$T" HEARD <&"${RD[0]}" || fail "the screen reader did not answer"
-    [[ $HEARD == entries* ]] || fail "screen reader: $HEARD"
-    HEARD=${HEARD#entries }
+ask() {  # ask COMMAND: sets ANSWER to the reader's answer (atspi_reader.py lists the commands)
+    echo "$1" >&"${RD[1]}"
+    read -r -t "$T" ANSWER <&"${RD[0]}" || fail "the screen reader did not answer"
+    [[ $ANSWER == "$1 "* ]] || fail "screen reader: $ANSWER"
+    ANSWER=${ANSWER#"$1 "}
 }
+reader() { ask entries; HEARD=$ANSWER; }   # what it holds of the entries
 heard() { reader; [ "$HEARD" = "$1" ]; }
-timer_heard() {  # sets TIMER to what the reader holds of the timer's lamp and time left
-    echo timer >&"${RD[1]}"
-    read -r -t "$T" TIMER <&"${RD[0]}" || fail "the screen reader did not answer"
-    [[ $TIMER == timer* ]] || fail "screen reader: $TIMER"
-    TIMER=${TIMER#timer }
-}
+timer_heard() { ask timer; TIMER=$ANSWER; }   # the timer's lamp and time left
+window_heard() { ask window; WINDOW=$ANSWER; }   # "N ROLE NAME[: TEXTS]", the last window come up
+# box_heard N: since the reader's Nth window, the box came up, announced with its message.
+box_heard() { window_heard; [ "${WINDOW%% *}" -gt "$1" ] && [ "${WINDOW#* }" = "alert Будильник таймер: Готово!" ]; }
+focus_heard() { ask focus; FOCUS=$ANSWER; [ "$FOCUS" = "$1" ]; }
 
 start_app
 wait_for "$T" tray_icon || fail "no tray icon in the tray host"
@@ -88,14 +88,41 @@ expect "the alarm armed" 010111 "$(state 0 1 0 1 0 1)"
 tray_choose "Down Return" eval '! lamp_lit'
 expect "Остановить будильник" 000111 "$(state 0 0 0 1 0 1)"
 
+# The timer's message comes while the window is in the tray: the reader hears the box come up
+# with the message, as a person is told of it, and again when «Показать» brings it back in
+# front; the entries it holds stay true meanwhile.
+window_heard; before=${WINDOW%% *}
+timer_message_on
+arm_timer 6
+xdotool windowactivate --sync "$WIN" key --clearmodifiers alt+F4
+wait_for "$T" at tray || fail "close did not hide the window in the tray"
+expect_box_in_front "the timer's message"
+wait_for 10 box_heard "$before" || fail "the box came up; the screen reader heard $WINDOW"
+echo "ok - the screen reader heard the box come up: $WINDOW"
+# «Остановить таймер» stays on after the completion, until it is chosen.
+expect "the box open, the window in the tray" 101011 "$(state 1 0 1 0 0 1)"
+tray_choose "Down Down Return" at shown
+expect_box_in_front "Показать with the box open"
+# The box stays the active window (the tray menu does not take that from it), and the focus
+# comes back to its button.
+wait_for 10 focus_heard "push button OK in alert Будильник таймер" ||
+    fail "Показать with the box open: the screen reader holds the focus on $FOCUS"
+window_heard
+[ "${WINDOW#* }" = "alert Будильник таймер: Готово!" ] ||
+    fail "Показать with the box open: the screen reader holds $WINDOW as the window in front"
+echo "ok - «Показать» brought the box back in front, with the focus, as the screen reader holds it"
+close_box "the timer's message"
+wait_for "$T" active_is "$WIN" || fail "the window did not get the focus back from the box"
+expect "the box closed" 100111 "$(state 1 0 0 1 0 1)"
+
 window_menu "Down Return"   # «Поверх окон»
-expect "Поверх окон on" 000111 "$(state 0 0 0 1 1 1)"
+expect "Поверх окон on" 100111 "$(state 1 0 0 1 1 1)"
 
 window_menu "Down Down Return"   # «Сворачивать в трей»
-expect "Сворачивать в трей off" 000111 "$(state 0 0 0 1 1 0)"
+expect "Сворачивать в трей off" 100111 "$(state 1 0 0 1 1 0)"
 
 window_menu "Down Return"
-expect "Поверх окон off" 000111 "$(state 0 0 0 1 0 0)"
+expect "Поверх окон off" 100111 "$(state 1 0 0 1 0 0)"
 
 tray_choose "Up Return" app_gone
 wait_app_exit
