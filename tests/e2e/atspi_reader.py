@@ -25,7 +25,7 @@ walked = False  # the program's window read
 windows = 0  # windows heard come up
 last_window = ""
 focus = ""
-WINDOWS = (Atspi.Role.ALERT, Atspi.Role.DIALOG, Atspi.Role.FRAME, Atspi.Role.WINDOW)
+WINDOW_ROLES = (Atspi.Role.ALERT, Atspi.Role.DIALOG, Atspi.Role.FRAME, Atspi.Role.WINDOW)
 
 
 def say(line):
@@ -87,23 +87,20 @@ def on_event(event):
     source = event.source
     global windows, last_window, focus
     try:
-        if event.type.startswith("object:state-changed:focused") and event.detail1 == 1:
-            window = source.get_parent()
-            while window is not None and window.get_role() not in WINDOWS:
-                window = window.get_parent()
-            focus = "%s %s in %s" % (source.get_role_name(), source.get_name(),
-                                     "?" if window is None else
-                                     window.get_role_name() + " " + window.get_name())
         if event.type == "window:activate":
             windows += 1
             last_window = "%s %s" % (source.get_role_name(), source.get_name())
             if source.get_role() in (Atspi.Role.ALERT, Atspi.Role.DIALOG):
                 last_window += ": " + " ".join(texts(source))
-        if event.type.startswith("object:state-changed:focused") and event.detail1 == 1 and \
-                source.get_role() == Atspi.Role.MENU_ITEM:
-            parent = source.get_parent()
-            if parent is not None:
-                remember_menu(parent)
+        if event.type.startswith("object:state-changed:focused") and event.detail1 == 1:
+            window = source.get_parent()
+            while window is not None and window.get_role() not in WINDOW_ROLES:
+                window = window.get_parent()
+            focus = "%s %s in %s" % (source.get_role_name(), source.get_name(),
+                                     "?" if window is None else
+                                     window.get_role_name() + " " + window.get_name())
+            if source.get_role() == Atspi.Role.MENU_ITEM and source.get_parent() is not None:
+                remember_menu(source.get_parent())
     except GLib.Error:
         pass
 
