@@ -89,8 +89,8 @@ tray_choose "Down Return" eval '! lamp_lit'
 expect "Остановить будильник" 000111 "$(state 0 0 0 1 0 1)"
 
 # The timer's message comes while the window is in the tray: the reader hears the box come up
-# with the message, as a person is told of it, and again when «Показать» brings it back in
-# front; the entries it holds stay true meanwhile.
+# with the message, as a person is told of it; after «Показать» it still holds the box in front
+# with the focus; the entries it holds stay true meanwhile.
 window_heard; before=${WINDOW%% *}
 timer_message_on
 arm_timer 6
