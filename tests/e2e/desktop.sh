@@ -66,43 +66,62 @@ x_server_said() {
     grep -v '^$' "$XVFB_LOG" | tail -n 5
 }
 
-# start_desktop [tray]: a private X server with a window manager, $E2E_WM (openbox unless
-# told: icewm brings its own tray; openbox and xfwm4 get trayer as tray host).
-start_desktop() {
-    server_told() { grep -q . "$dfile" || ! alive "$xvfb"; }
-    start_bus
-    # A display of our own. Its number is drawn at random among those that no server holds,
-    # by lock file or by socket: a server in another file-system root (a chroot or container on
-    # the same network) shares the abstract sockets that clients try first, but not /tmp. The
-    # server tells the number once it accepts connections; one that cannot have it ends, and
-    # another number is tried.
-    local dfile display="" attempt n xvfb
+# start_x_server: a private X server; sets DISPLAY, XVFB and XVFB_LOG. Its display number is
+# drawn at random among those that no server holds, by lock file or by socket: a server in
+# another file-system root (a chroot or container on the same network) shares the abstract
+# sockets that clients try first, but not /tmp. The server tells the number once it accepts
+# connections; one that cannot have it ends, and another number is tried.
+start_x_server() {
+    server_told() { grep -q . "$dfile" || ! alive "$XVFB"; }
+    local dfile display="" attempt n
     dfile=$(mktemp); XVFB_LOG=$(mktemp)
     for attempt in 1 2 3 4 5; do
         n=$(shuf -i 100-999 -n 1)
         [ -e "/tmp/.X$n-lock" ] && continue
         grep -q "@/tmp/.X11-unix/X$n\$" /proc/net/unix && continue
         Xvfb ":$n" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dfile" >"$XVFB_LOG" 2>&1 &
-        xvfb=$!; XVFB=$xvfb; pids+=($xvfb)
+        XVFB=$!; pids+=($XVFB)
         wait_for "$T" server_told || fail "Xvfb did not start"
         if grep -q . "$dfile"; then display=$(head -n1 "$dfile"); break; fi
     done
     rm -f "$dfile"
     [ -n "$display" ] || fail "no free display for Xvfb"
     export DISPLAY=":$display"
-    local wm=${E2E_WM:-openbox} wm_log
+}
+
+# start_desktop [tray]: a private X server with a window manager, $E2E_WM (openbox unless
+# told: icewm brings its own tray; openbox and xfwm4 get trayer as tray host).
+start_desktop() {
+    wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+    wm_told() { wm_up || ! alive "$wm_pid"; }
+    start_bus
+    local wm=${E2E_WM:-openbox} wm_log wm_pid attempt
     wm_log=$(mktemp)
-    case $wm in
-        openbox) openbox >"$wm_log" 2>&1 & pids+=($!) ;;
-        icewm) icewm >"$wm_log" 2>&1 & pids+=($!) ;;
-        xfwm4) xfwm4 --replace --compositor=off >"$wm_log" 2>&1 & pids+=($!) ;;
-        kwin) kwin_x11 >"$wm_log" 2>&1 & pids+=($!) ;;
-        xfce4-session) xfce4-session >"$wm_log" 2>&1 & pids+=($!); XFCE_SESSION=$! ;;
-        *) fail "unknown window manager $wm" ;;
-    esac
-    # The window manager grabs the server while it starts; clients connecting meanwhile may fail.
-    wait_for "$T" bash -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
-        fail "no window manager on $DISPLAY: $(cat "$wm_log"); $(x_server_said)"
+    # Now and then (about once in a few hundred starts) a window manager cannot open a display
+    # whose server runs and has said it accepts connections; the cause is not known. That is
+    # the test machine's, not the program's: it is said, and a new server is started.
+    for attempt in 1 2 3; do
+        start_x_server
+        case $wm in
+            openbox) openbox >"$wm_log" 2>&1 & ;;
+            icewm) icewm >"$wm_log" 2>&1 & ;;
+            xfwm4) xfwm4 --replace --compositor=off >"$wm_log" 2>&1 & ;;
+            kwin) kwin_x11 >"$wm_log" 2>&1 & ;;
+            xfce4-session) xfce4-session >"$wm_log" 2>&1 & XFCE_SESSION=$! ;;
+            *) fail "unknown window manager $wm" ;;
+        esac
+        wm_pid=$!; pids+=($wm_pid)
+        # The window manager grabs the server while it starts; clients connecting meanwhile may
+        # fail.
+        wait_for "$T" wm_told && wm_up && break
+        if alive "$wm_pid" || ! grep -qi "open.*display" "$wm_log"; then
+            fail "no window manager on $DISPLAY: $(cat "$wm_log"); $(x_server_said)"
+        fi
+        echo "# $wm could not open $DISPLAY (start $attempt): $(cat "$wm_log"); $(x_server_said)" >&2
+        kill "$XVFB" 2>/dev/null || true
+        wait "$XVFB" 2>/dev/null || true
+    done
+    wm_up || fail "no window manager could open a display of its own"
     [ "${1:-}" = tray ] || return 0
     if [ "$wm" = icewm ]; then   # its task bar holds the notification area
         wait_for "$T" tray_host || fail "icewm has no notification area: $(cat "$wm_log")"
