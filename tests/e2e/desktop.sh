@@ -6,7 +6,20 @@ unset SESSION_MANAGER
 
 pids=()
 cleanup() {
+    local p n left
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    # xfwm4 told to end while it starts may hang in its signal handler, and a wait for it would
+    # never return: what has not ended within 5 s is killed, and said.
+    for n in $(seq 1 50); do
+        left=()
+        for p in "${pids[@]}"; do alive "$p" && left+=("$p"); done
+        [ ${#left[@]} = 0 ] && break
+        sleep 0.1
+    done
+    if [ ${#left[@]} != 0 ]; then
+        echo "# killed, as they did not end: $(ps -o comm= -p "${left[*]}" | tr '\n' ' ')" >&2
+        kill -KILL "${left[@]}" 2>/dev/null || true
+    fi
     wait 2>/dev/null || true
     rm -f "${ICON_CLICKED:-}" "${XVFB_LOG:-}"
 }
