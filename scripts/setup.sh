@@ -3,10 +3,11 @@
 # also those the tests need; and any packages named as arguments.
 # Usage: scripts/setup.sh [--tests] [package...]
 set -euo pipefail
-# Build: compiler, CMake, Ninja, Qt (libgl-dev for Qt's GL headers). Run: the window fonts
+# Build: compiler, CMake, Ninja, Qt (libgl-dev for Qt's GL headers), Qt's Russian texts
+# (qt6-translations-l10n, built into the program). Run: the window fonts
 # (fonts-wine for Tahoma, fonts-dejavu-core as fallback), Qt's Wayland platform for a Wayland
 # desktop without XWayland.
-pkgs=(g++ cmake ninja-build qt6-base-dev libgl-dev fonts-wine fonts-dejavu-core qt6-wayland)
+pkgs=(g++ cmake ninja-build qt6-base-dev libgl-dev qt6-translations-l10n fonts-wine fonts-dejavu-core qt6-wayland)
 # Tests: a private X server (xvfb, xauth), window managers and tray hosts (openbox, trayer;
 #   icewm with its own tray; xfwm4), the X and session-management headers for the test helpers
 #   (libx11-dev, libsm-dev), a Wayland compositor with XWayland (weston, xwayland), xdotool and

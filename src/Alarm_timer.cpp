@@ -1,6 +1,7 @@
 #include "Alarm_timer.h"
 
 #include "platform/AccessibleActions.h"
+#include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/OsActions.h"
@@ -20,6 +21,9 @@
 // The window's place as the program decides it, for following a window manager's reports
 // (QT_LOGGING_RULES="alarm.window.place.debug=true").
 Q_LOGGING_CATEGORY(lcPlace, "alarm.window.place", QtInfoMsg)
+// What the tray icon heard and when its menu opened and closed, for telling a click the program
+// never got from one it answered (QT_LOGGING_RULES="alarm.tray.debug=true").
+Q_LOGGING_CATEGORY(lcTray, "alarm.tray", QtInfoMsg)
 
 namespace {
 const QString kPlaceholder = QStringLiteral("--:--:--");
@@ -130,6 +134,8 @@ TForm1::TForm1(const Services& services, QWidget* parent)
     TrayIcon1->show();
     announceActionStates(this);
 
+    Application::setStaysOnTop(N3->isChecked());
+
     Timer1 = new TickSource(m_services.clock, this);
     bindEvents();
     Timer1->start();
@@ -187,8 +193,11 @@ void TForm1::bindEvents()
     menu(MenuItem3, &TForm1::MenuItem3Click);
     menu(MenuItem4, &TForm1::MenuItem4Click);
 
+    connect(PopupMenu1, &QMenu::aboutToShow, this, [] { qCDebug(lcTray) << "menu shown"; });
+    connect(PopupMenu1, &QMenu::aboutToHide, this, [] { qCDebug(lcTray) << "menu hidden"; });
     connect(TrayIcon1, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
+                qCDebug(lcTray) << "activated" << reason;
                 if (trayGestureShows(reason, m_services.os.trayActivatesOnce()))
                     TrayIcon1DblClick(TrayIcon1);
             });
@@ -744,15 +753,13 @@ void TForm1::EndSession()
 
 void TForm1::N3Click(QObject*)
 {
-    // The action has flipped its own check. The native window takes the new hint as it is
-    // (setWindowFlags would re-create it: a flicker and a new window id).
-    const Qt::WindowFlags flags = windowFlags().setFlag(Qt::WindowStaysOnTopHint, N3->isChecked());
-    if (QWindow* window = windowHandle()) {
-        overrideWindowFlags(flags);
-        window->setFlags(flags);
-    } else {
-        setWindowFlags(flags);
-    }
+    // The action has flipped its own check. The program's other windows follow: one that
+    // stayed below a window kept on top could not be seen.
+    const bool onTop = N3->isChecked();
+    Application::setStaysOnTop(onTop);
+    Application::keepOnTop(this, onTop);
+    if (m_thanks)
+        Application::keepOnTop(m_thanks, onTop);
 }
 
 void TForm1::N4Click(QObject*) { S.ExitRequested = !N4->isChecked(); }

@@ -12,6 +12,7 @@ int main(int argc, char** argv)
     Application app(argc, argv);
     Desktop::platformChosen();
     Application::setTitle(QStringLiteral("Будильник таймер"));
+    app.installQtTranslation();
     installFonts();
 
     SystemClock clock;

@@ -8,6 +8,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QtTest>
 
 class RealWindowTest : public QObject
@@ -326,6 +327,149 @@ private slots:
             QCOMPARE(chosen, file);
     }
 
+    // With «Поверх окон» on, every window the program opens stays on top as the main window
+    // does, or it would open under it; with it off again, they are ordinary windows.
+    void windowsFollowStayOnTop_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("onTop");
+        for (const char* kind : {"message", "error", "file", "thanks"}) {
+            QTest::addRow("%s, on", kind) << QString(kind) << true;
+            QTest::addRow("%s, on then off", kind) << QString(kind) << false;
+        }
+    }
+    void windowsFollowStayOnTop()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, onTop);
+        auto form = showForm();
+        QVERIFY(form);
+        QWidget thanks;
+        thanks.setWindowFlags(Qt::Dialog);
+        form->setThanksWindow(&thanks);
+        form->N3->trigger();
+        if (!onTop)
+            form->N3->trigger();
+        QCOMPARE(form->N3->isChecked(), onTop);
+
+        const auto hinted = [](QWidget* w) {
+            return bool(w->windowFlags() & Qt::WindowStaysOnTopHint) &&
+                   (!w->windowHandle() || w->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+        };
+        if (kind == "thanks") {
+            form->Button3Click(form->Button3);
+            QVERIFY(QTest::qWaitForWindowExposed(&thanks));
+            QCOMPARE(hinted(&thanks), onTop);
+            form->N3->trigger(); // switched while the thanks window is open
+            QCOMPARE(hinted(&thanks), !onTop);
+            QVERIFY(thanks.isVisible());
+            return;
+        }
+        int seen = -1;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box || seen >= 0 || !box->isVisible())
+                return;
+            seen = hinted(box);
+            box->close();
+        });
+        poll.start(20);
+        if (kind == "message")
+            dialogs.showMessage(form.get(), "Готово!");
+        else if (kind == "error")
+            dialogs.showError(form.get(), "Ошибка.");
+        else
+            dialogs.getOpenFileName(form.get());
+        QCOMPARE(seen, int(onTop));
+    }
+
+    // Every box fits the screen's available area with its button on it, whatever its text; a
+    // text too long scrolls inside the box, whole. A short text makes the box it always was,
+    // wide enough for its caption.
+    void boxFitsTheScreen_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("short") << QString("Готово!") << false;
+        QTest::newRow("a few lines") << QString("Проснуться\nи петь").repeated(3) << false;
+        QTest::newRow("one very long line") << QString("слово ").repeated(6000) << true;
+        QTest::newRow("many lines") << QString("строка\n").repeated(400) << true;
+        QTest::newRow("a word with no break") << QString("ж").repeated(5000) << true;
+    }
+    void boxFitsTheScreen()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, scrolls);
+        auto form = showForm();
+        QVERIFY(form);
+        const QRect area = form->screen()->availableGeometry();
+        struct Seen {
+            bool box = false, fits = false, buttonOnScreen = false, scrolls = false, whole = false;
+            QString size;
+            int width = 0;
+        } seen;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || seen.box || !QTest::qWaitForWindowExposed(box))
+                return;
+            seen.box = true;
+            const QRect frame = box->frameGeometry();
+            seen.size = QString("%1x%2 at %3,%4").arg(frame.width()).arg(frame.height())
+                            .arg(frame.x()).arg(frame.y());
+            seen.width = box->width();
+            seen.fits = area.contains(frame);
+            QAbstractButton* ok = box->button(QMessageBox::Ok);
+            seen.buttonOnScreen = ok->isVisible() &&
+                                  area.contains(QRect(ok->mapToGlobal(QPoint()), ok->size()));
+            auto* view = box->findChild<QPlainTextEdit*>("alarm_msgbox_text");
+            seen.scrolls = view && view->isVisible();
+            seen.whole = seen.scrolls ? view->toPlainText() == text
+                                      : box->findChild<QLabel*>("qt_msgbox_label")->text() == text;
+            ok->click();
+        });
+        poll.start(20);
+        dialogs.showMessage(form.get(), text);
+        QVERIFY(seen.box);
+        QVERIFY2(seen.fits, qPrintable(seen.size));
+        QVERIFY(seen.buttonOnScreen);
+        QCOMPARE(seen.scrolls, scrolls);
+        QVERIFY(seen.whole);
+        // The caption in a title bar's bold face, with room for its icon and close button.
+        QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+        titleFont.setBold(true);
+        QVERIFY(seen.width >= QFontMetrics(titleFont).horizontalAdvance("Будильник таймер") + 64);
+    }
+
+    // Qt's own texts are Russian like the program's: the box's button and the open-file
+    // dialog, whatever the locale.
+    void qtTextsInRussian()
+    {
+        auto form = showForm();
+        QVERIFY(form);
+        QStringList texts;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box || !box->isVisible() || !texts.isEmpty())
+                return;
+            for (QLabel* label : box->findChildren<QLabel*>())
+                if (label->isVisible())
+                    texts << label->text();
+            for (QAbstractButton* button : box->findChildren<QAbstractButton*>())
+                if (button->isVisible() && !button->text().isEmpty())
+                    texts << button->text();
+            box->close();
+        });
+        poll.start(20);
+        dialogs.getOpenFileName(form.get());
+        QVERIFY(!texts.isEmpty());
+        for (const char* english : {"Look in:", "File name:", "Files of type:", "&Open", "Open", "Cancel"})
+            QVERIFY2(!texts.contains(english), qPrintable(texts.join('|')));
+        QVERIFY2(texts.contains("Отмена"), qPrintable(texts.join('|')));
+    }
+
     // An alarm a few seconds ahead completes in the tick that reaches its time.
     void alarmEndToEnd()
     {
@@ -364,6 +508,8 @@ int main(int argc, char** argv)
 {
     Application app(argc, argv);
     Application::setTitle(QStringLiteral("Будильник таймер"));
+    if (!app.installQtTranslation())
+        qWarning("Qt's Russian translation is missing");
     RealWindowTest test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -2,13 +2,40 @@
 
 #include "Dialogs.h"
 
+#include <QLibraryInfo>
+#include <QWidget>
+#include <QLocale>
+#include <QWindow>
+
 #include <exception>
 
 QString Application::s_title;
+bool Application::s_onTop = false;
 Dialogs* Application::s_dialogs = nullptr;
 std::function<void()> Application::s_onQuit;
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool Application::installQtTranslation()
+{
+    // Built into the program; else Qt's own, where it was installed with them.
+    const bool loaded =
+        m_qtTexts.load(QStringLiteral(":/i18n/qtbase_ru.qm")) ||
+        m_qtTexts.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    return loaded && installTranslator(&m_qtTexts);
+}
+
+void Application::keepOnTop(QWidget* window, bool onTop)
+{
+    const Qt::WindowFlags flags = window->windowFlags().setFlag(Qt::WindowStaysOnTopHint, onTop);
+    if (QWindow* native = window->windowHandle()) {
+        window->overrideWindowFlags(flags);
+        native->setFlags(flags);
+    } else {
+        window->setWindowFlags(flags);
+    }
+}
 
 QString Application::exceptionText(const QString& message)
 {

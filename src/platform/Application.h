@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QTranslator>
 
 #include <functional>
 
@@ -15,8 +16,20 @@ class Application : public QApplication
 public:
     Application(int& argc, char** argv);
 
+    // Qt's own texts (standard buttons, the open-file dialog) in Russian, as the program's
+    // own are, whatever the user's locale; false when no Russian translation of Qt is at hand.
+    bool installQtTranslation();
+
     static QString Title() { return s_title; }
     static void setTitle(const QString& title) { s_title = title; }
+
+    // Whether the main window stays on top of other programs' windows: every window the
+    // program opens then does too, or it would open under the main window.
+    static bool staysOnTop() { return s_onTop; }
+    static void setStaysOnTop(bool onTop) { s_onTop = onTop; }
+    // Gives a window the stay-on-top hint or takes it away, on the native window as it is
+    // (setWindowFlags would make a new one: a flicker, and a shown window hidden).
+    static void keepOnTop(QWidget* window, bool onTop);
 
     // The box that shows an escaped exception; set before the first event.
     static void setDialogs(Dialogs* dialogs) { s_dialogs = dialogs; }
@@ -38,7 +51,9 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    QTranslator m_qtTexts;
     static std::function<void()> s_onQuit;
     static QString s_title;
+    static bool s_onTop;
     static Dialogs* s_dialogs;
 };

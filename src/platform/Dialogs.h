@@ -2,7 +2,14 @@
 
 #include <QString>
 
+class QMessageBox;
+class QScreen;
 class QWidget;
+
+// Makes a message box fit the screen's available area: a text too long for it scrolls inside
+// the box, with the button on screen; the box is wide enough for its caption. A text that fits
+// leaves the box as it is.
+void fitBoxToScreen(QMessageBox& box, const QScreen* screen);
 
 // The modal boxes and dialogs the program shows. Each runs a nested event
 // loop, so the one-second tick goes on while it is open. `parent` is the window a box is
