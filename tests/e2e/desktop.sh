@@ -3,6 +3,33 @@
 set -euo pipefail
 # Neither the program nor the helpers join the caller's desktop session.
 unset SESSION_MANAGER
+# The program says where it puts its window and what its tray icon hears, each line timed, so
+# that a failed step can be read against the test's own steps.
+export QT_LOGGING_RULES="alarm.*.debug=true${QT_LOGGING_RULES:+;$QT_LOGGING_RULES}"
+export QT_MESSAGE_PATTERN='%{time hh:mm:ss.zzz} %{if-category}%{category}: %{endif}%{message}'
+
+# What a failure leaves to be read afterwards: the program's whole output, the logs of the
+# window manager, tray host and X server, the test's own steps, the windows and a screenshot,
+# in a folder under the test's working folder (E2E_KEEP_DIR elsewhere).
+STEPS=$(mktemp)
+step() { echo "$(date +%T.%3N) $*" >>"$STEPS"; }
+kept_logs=()
+keep_log() { kept_logs+=("$1=$2"); }   # keep_log NAME FILE
+keep_failure() {
+    local dir entry
+    dir=${E2E_KEEP_DIR:-$PWD/e2e-failures}/$(basename "$0" .sh)${E2E_WM:+-$E2E_WM}${E2E_DESKTOP:+-$E2E_DESKTOP}-$(date +%H%M%S)-$$
+    mkdir -p "$dir" || return 0
+    [ -n "${LOG:-}" ] && cp "$LOG" "$dir/program.log" 2>/dev/null
+    cp "$STEPS" "$dir/steps.log" 2>/dev/null
+    [ -n "${XVFB_LOG:-}" ] && cp "$XVFB_LOG" "$dir/xserver.log" 2>/dev/null
+    for entry in "${kept_logs[@]}"; do cp "${entry#*=}" "$dir/${entry%%=*}.log" 2>/dev/null; done
+    if [ -n "${DISPLAY:-}" ]; then
+        x11probe shot 0 "$dir/screen.png" 2>/dev/null
+        { xwininfo -root -tree; xprop -root _NET_CLIENT_LIST_STACKING _NET_ACTIVE_WINDOW; } \
+            >"$dir/windows.txt" 2>&1
+    fi
+    echo "  kept for reading: $dir" >&2
+}
 
 pids=()
 cleanup() {
@@ -21,7 +48,7 @@ cleanup() {
         kill -KILL "${left[@]}" 2>/dev/null || true
     fi
     wait 2>/dev/null || true
-    rm -f "${ICON_CLICKED:-}" "${XVFB_LOG:-}"
+    rm -f "${ICON_CLICKED:-}" "${XVFB_LOG:-}" "$STEPS"
 }
 trap cleanup EXIT
 # A helper command that fails outside any check ends the script through errexit: it names
@@ -29,7 +56,7 @@ trap cleanup EXIT
 # where a failing command is an answer, not an end.)
 set -E
 trap 'e2e_rc=$?; [ "$BASH_SUBSHELL" != 0 ] || { echo "FAIL: the command \"$BASH_COMMAND\" failed (exit $e2e_rc)" >&2;
-      echo "  in: ${FUNCNAME[*]:-main} (lines $LINENO ${BASH_LINENO[*]})" >&2; app_log_tail; }' ERR
+      echo "  in: ${FUNCNAME[*]:-main} (lines $LINENO ${BASH_LINENO[*]})" >&2; app_log_tail; keep_failure; }' ERR
 # What the program said last, if it was started.
 app_log_tail() {
     [ -n "${LOG:-}" ] && [ -s "$LOG" ] || return 0
@@ -40,8 +67,9 @@ app_log_tail() {
 fail() {
     echo "FAIL: $*" >&2
     echo "  in: ${FUNCNAME[*]:1} (lines ${BASH_LINENO[*]})" >&2
+    step "FAIL: $*"
     app_log_tail
-    [ -n "${E2E_SHOTS:-}" ] && [ -n "${DISPLAY:-}" ] && { x11probe shot 0 "$E2E_SHOTS/fail-$$.png" 2>/dev/null || true; }
+    keep_failure
     exit 1
 }
 
@@ -110,6 +138,7 @@ start_desktop() {
     start_bus
     local wm=${E2E_WM:-openbox} wm_log wm_pid attempt
     wm_log=$(mktemp)
+    keep_log window-manager "$wm_log"
     # Now and then (about once in a few hundred starts) a window manager cannot open a display
     # whose server runs and has said it accepts connections; the cause is not known. That is
     # the test machine's, not the program's: it is said, and a new server is started.
@@ -142,6 +171,7 @@ start_desktop() {
     fi
     local trayer_log attempt
     trayer_log=$(mktemp)
+    keep_log tray-host "$trayer_log"
     for attempt in 1 2 3; do
         trayer --edge bottom --align right --widthtype pixel --width 100 \
                --heighttype pixel --height 30 >"$trayer_log" 2>&1 & pids+=($!)
@@ -158,6 +188,7 @@ start_weston() {
     chmod 700 "$XDG_RUNTIME_DIR"
     export XDG_RUNTIME_DIR
     local log=$XDG_RUNTIME_DIR/weston.log
+    keep_log weston "$log"
     weston --backend=headless-backend.so --socket=wayland-e2e --xwayland --idle-time=0 \
            --log="$log" >/dev/null 2>&1 & pids+=($!)
     wait_for "$T" grep -q "listening on display :" "$log" || fail "weston did not start: $(cat "$log")"
@@ -307,6 +338,7 @@ click_icon() {
     wait_for "$T" input_free || fail "a menu still holds the input before the tray icon is clicked"
     last=$(cat "$ICON_CLICKED"); now=$(date +%s%3N)
     [ -z "$last" ] || [ $((now - last)) -ge 500 ] || sleep "0.$(printf %03d $((500 - (now - last))))"
+    step "click $1 on the tray icon $icon at $(xdotool getwindowgeometry "$icon" | tr -s ' \n' ' ')"
     # shellcheck disable=SC2086
     xdotool mousemove --window "$icon" 11 14 click $1
     date +%s%3N >"$ICON_CLICKED"
@@ -318,6 +350,7 @@ open_menu() {
     before=$(app_windows)
     click_icon 3
     wait_for "$T" new_window "$before" || fail "a right click on the tray icon opened no menu"
+    step "menu $MENU opened"
     wait_for "$T" input_held || fail "the tray menu never took the input"
     [ -n "${E2E_SHOTS:-}" ] && x11probe shot 0 "$E2E_SHOTS/menu-$$.png" 2>/dev/null || true
     return 0
@@ -325,6 +358,7 @@ open_menu() {
 
 # Closes the open menu with one Escape.
 close_menu() {
+    step "Escape"
     xdotool key Escape
     wait_for "$T" menu_closed || fail "Escape did not close the menu"
     wait_for "$T" input_free || fail "the closed menu still holds the input"
@@ -367,6 +401,7 @@ expect_place() {
 tray_choose() {
     local keys=$1; shift
     open_menu
+    step "keys $keys"
     # shellcheck disable=SC2086
     xdotool key $keys
     wait_for "$T" "$@" || fail "the tray menu did not do: $* (keys: $keys)"

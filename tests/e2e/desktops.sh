@@ -101,11 +101,12 @@ start_kde() {
     export XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true KDE_SESSION_VERSION=5
     E2E_WM=kwin start_desktop
     session_environment
-    local log; log=$(mktemp)
+    local log shell_log; log=$(mktemp) shell_log=$(mktemp)
+    keep_log kded "$log"; keep_log plasmashell "$shell_log"
     kded5 >"$log" 2>&1 & pids+=($!)
     wait_for "$T" watcher_up || fail "kded5 started no notifier watcher: $(tail -5 "$log")"
-    plasmashell --no-respawn >"$log" 2>&1 & pids+=($!)
-    wait_for 60 host_up || fail "plasmashell hosts no notifier items: $(tail -5 "$log")"
+    plasmashell --no-respawn >"$shell_log" 2>&1 & pids+=($!)
+    wait_for 60 host_up || fail "plasmashell hosts no notifier items: $(tail -5 "$shell_log")"
 }
 # Whether a host (the panel's tray) has registered with the watcher.
 host_up() {
@@ -138,6 +139,7 @@ EOF2
     DBUS_SYSTEM_BUS_ADDRESS=$(head -n1 "$out")
     export DBUS_SYSTEM_BUS_ADDRESS
     log=$XDG_RUNTIME_DIR/gnome-shell.log
+    keep_log gnome-shell "$log"
     gnome-shell --headless --wayland --virtual-monitor 1280x1024 --wayland-display="e2e-$$" \
         >"$log" 2>&1 & pids+=($!)
     GNOME_SHELL=$!

@@ -17,6 +17,7 @@ in_front() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$WIN" ]; }
 expect_place shown "$MENU_SHOWN" "start"
 for round in $(seq 1 "$ROUNDS"); do
     # Closed as the title bar's close button does: the window manager asks the window.
+    step "round $round: alt+F4"
     xdotool windowactivate --sync "$WIN" key --clearmodifiers alt+F4
     expect_place tray "$MENU_TRAY" "round $round, closed"
 
@@ -27,9 +28,11 @@ for round in $(seq 1 "$ROUNDS"); do
     wait_for "$T" in_front || fail "round $round: Показать left the window behind"
     expect_place shown "$MENU_SHOWN" "round $round, Показать"
 
+    step "round $round: minimise"
     xdotool windowminimize "$WIN"
     expect_place tray "$MENU_TRAY" "round $round, minimised"
 
+    step "round $round: double click"
     tray_double_click
     wait_for "$T" at shown || fail "round $round: a double click on the icon left the window $(place)"
     wait_for "$T" in_front || fail "round $round: the double click left the window behind"
