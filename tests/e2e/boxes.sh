@@ -35,30 +35,14 @@ chmod +x "$work/launch.sh"
 # The timer's completion as the person sets it up: the message option, the launch entry added
 # through the open-file dialog, and «выключить компьютер» as its action.
 prepare_timer() {
-    local before dialog
     timer_message_on
     # The action list first, while no pop-up of the dialog's has just closed (Qt takes the
     # first click after one): its text field, the fourth item. Choosing it ticks its option.
     x11probe settle "$WIN" || fail "the window never settled"
     xdotool mousemove --window "$WIN" 130 297 click 1 key Down Down Down Down
     wait_for "$T" dark_at 30 271 || fail "«выключить компьютер» was not chosen"
-    before=$(app_windows)
-    xdotool mousemove --window "$WIN" 224 252 click 1
-    wait_for "$T" new_window "$before" || fail "the open-file dialog did not open"
-    dialog=$MENU
-    wait_for "$T" active_is "$dialog" || fail "the open-file dialog does not have the focus"
-    # Keys typed while a busy program has not yet taken in its new window go nowhere.
-    x11probe settle "$dialog" || fail "the open-file dialog never settled"
-    xdotool type "$work/launch.sh"
-    x11probe settle "$dialog" || fail "the open-file dialog never settled"
-    xdotool key Return
-    # The name field's completer may show its list and take the first Return, as a person
-    # sees and answers with a second one.
-    if ! wait_for 5 eval '! viewable '"$dialog"; then
-        echo "# the open-file dialog's completer took the first Return; again" >&2
-        xdotool key Return
-    fi
-    wait_for "$T" eval '! viewable '"$dialog" || fail "the open-file dialog did not close"
+    open_file_dialog
+    choose_file "$work/launch.sh"
     wait_for "$T" active_is "$WIN" || fail "the window did not get the focus back from the dialog"
     x11probe settle "$WIN" || fail "the window never settled after the dialog"
 }

@@ -423,6 +423,32 @@ window_menu() {
     wait_for "$T" active_is "$WIN" || fail "the window did not get the focus back from its menu"
 }
 
+# choose_file PATH: in the open-file dialog that has just opened (MENU), types PATH and
+# presses Return, as a person does; returns once the dialog has closed.
+choose_file() {
+    local dialog=$MENU
+    wait_for "$T" active_is "$dialog" || fail "the open-file dialog does not have the focus"
+    # Keys typed while a busy program has not yet taken in its new window go nowhere.
+    x11probe settle "$dialog" || fail "the open-file dialog never settled"
+    xdotool type "$1"
+    x11probe settle "$dialog" || fail "the open-file dialog never settled"
+    xdotool key Return
+    # The name field's completer may show its list and take the first Return, as a person
+    # sees and answers with a second one.
+    if ! wait_for 5 eval '! viewable '"$dialog"; then
+        echo "# the open-file dialog's completer took the first Return; again" >&2
+        xdotool key Return
+    fi
+    wait_for "$T" eval '! viewable '"$dialog" || fail "the open-file dialog did not close"
+}
+# open_file_dialog: clicks «+» on the tab shown; MENU is the dialog's window.
+open_file_dialog() {
+    local before
+    before=$(app_windows)
+    xdotool mousemove --window "$WIN" 224 252 click 1
+    wait_for "$T" new_window "$before" || fail "the open-file dialog did not open"
+}
+
 # ---- A clock and its message box ----
 BOX_NAME='^Будильник таймер$'
 box() { xdotool search --onlyvisible --name "$BOX_NAME" 2>/dev/null | head -1; }
