@@ -59,7 +59,12 @@ expect_wl() {
     sni menu
     [ "${REPLY#menu }" = "$2" ] || fail "$3: the window is $1 but the tray menu reads ${REPLY#menu }, not $2"
 }
-QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=client "$APP_BIN" >"$LOG" 2>&1 & APP=$!
+# Under the leak checker: Qt's Wayland platform loads Mesa's EGL driver to learn whether windows
+# get decorations, and on some machines the driver leaks from a module it unloads before the
+# program ends. The fast unwinder's stack stops in that unloaded module, which no suppression can
+# name; the full unwinder's reaches the driver's library, which tests/lsan.supp leaves out.
+QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=client ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0" \
+    "$APP_BIN" >"$LOG" 2>&1 & APP=$!
 pids+=("$APP")
 sni_item
 expect_wl shown "$MENU_SHOWN" "Wayland, start"
