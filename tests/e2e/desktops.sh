@@ -95,8 +95,9 @@ EOF
 # KDE Plasma: kwin, kded (whose module is the notifier watcher) and plasmashell, whose tray
 # hosts the items, on an X server of its own.
 start_kde() {
-    # kwin's focus-stealing prevention at its default level, as most people have it.
-    printf '[Windows]\nFocusStealingPreventionLevel=1\n' >"$XDG_CONFIG_HOME/kwinrc"
+    # kwin's focus-stealing prevention at its default level, as most people have it, unless
+    # KWIN_FOCUS_LEVEL says otherwise (0 none ... 4 extreme).
+    printf '[Windows]\nFocusStealingPreventionLevel=%s\n' "${KWIN_FOCUS_LEVEL:-1}" >"$XDG_CONFIG_HOME/kwinrc"
     # As Plasma's session start-up tells its programs; kded loads the watcher only in Plasma.
     export XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true KDE_SESSION_VERSION=5
     E2E_WM=kwin start_desktop

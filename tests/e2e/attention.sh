@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# A completion's box on KDE Plasma with kwin's focus-stealing prevention at $E2E_KWIN_FOCUS
+# (3 high, 4 extreme), as a person meets it while typing in another program's full-screen
+# window: the box comes above that window with the focus or, where kwin refuses it the focus,
+# asks for attention, so that the task bar calls the person. Answered, it comes in front.
+APP_BIN=$1
+LOG=$(mktemp)
+source "$(dirname "$0")/desktop.sh"
+source "$(dirname "$0")/desktops.sh"
+
+private_home
+trap 'cleanup; rm -rf "$cleanup_home" "$XDG_RUNTIME_DIR"' EXIT
+KWIN_FOCUS_LEVEL=${E2E_KWIN_FOCUS:?} start_kde
+start_app
+
+xmessage -name other "another program" >/dev/null 2>&1 & other=$!; pids+=("$other")
+other_window() { xdotool search --onlyvisible --classname '^other$' 2>/dev/null | head -1; }
+wait_for "$T" eval '[ -n "$(other_window)" ]' || fail "no other program"
+OTHER=$(other_window)
+timer_message_on
+arm_timer 5
+x11probe fullscreen "$OTHER"
+xdotool windowactivate --sync "$OTHER"
+wait_for "$T" eval 'xprop -id "$OTHER" _NET_WM_STATE | grep -q FULLSCREEN' || fail "the other program is not full screen"
+xdotool type --delay 50 "typing"
+no_box || fail "the box came before the person was in the other program: a longer timer is needed here"
+wait_for "$T" box_shown || fail "no message box"
+BOX=$(box)
+attention() { xprop -id "$BOX" _NET_WM_STATE | grep -q DEMANDS_ATTENTION; }
+in_front() { active_is "$BOX" && [ "$(stack_index "$BOX")" -gt "$(stack_index "$OTHER")" ]; }
+wait_for "$T" eval 'in_front || attention' ||
+    fail "the box neither came in front nor asked for attention: $(xprop -id "$BOX" _NET_WM_STATE); active $(xdotool getactivewindow)"
+if in_front; then
+    how="comes above it with the focus"
+else
+    how="asks for attention"
+    step "the person answers the task bar's call"
+    xdotool windowactivate --sync "$BOX"
+fi
+expect_box_in_front "answered"
+close_box "answered"
+echo "ok - kwin at focus-stealing prevention level $E2E_KWIN_FOCUS: the box over a full-screen program $how"
+kill "$APP"
+wait_app_exit
+[ "$RC" = 0 ] || fail "ended by a signal: exit code $RC"
+echo "1 passed, 0 failed"
