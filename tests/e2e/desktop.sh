@@ -154,8 +154,9 @@ start_desktop() {
         esac
         wm_pid=$!; pids+=($wm_pid)
         # The window manager grabs the server while it starts; clients connecting meanwhile may
-        # fail.
-        wait_for "$T" wm_told && wm_up && break
+        # fail. A desktop's window manager starting on a busy machine (kwin, with the services
+        # it asks for on the bus) has been seen to take 30 s.
+        wait_for $((T * 2)) wm_told && wm_up && break
         if alive "$wm_pid" || ! grep -qi "open.*display" "$wm_log"; then
             fail "no window manager on $DISPLAY: $(cat "$wm_log"); $(x_server_said)"
         fi

@@ -9,6 +9,7 @@
 #  - the main window minimised into the tray while the box is open: the box stays on screen,
 #    «Показать» brings the window back with the box in front, and the box closes as a person
 #    closes it;
+#  - with «Поверх окон» on, the box comes above the main window kept on top;
 #  - «Выход» with the box open ends the program with exit code 0; on XFCE, whose session
 #    manager runs here, logging out with the box open does the same.
 APP_BIN=$1
@@ -97,6 +98,20 @@ expect_box_in_front "box open, Показать"
 close_box "box open, Показать"
 expect_front "box closed"
 echo "ok - minimised into the tray with the box open: the box stays, Показать brings both back"
+
+# «Поверх окон» on: the box comes above the main window, which stays above the others.
+window_menu "Down Return"
+above() { xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_ABOVE; }
+wait_for "$T" above "$WIN" || fail "«Поверх окон» did not keep the main window above"
+arm_timer 1
+expect_box_in_front "«Поверх окон»"
+above "$BOX" || fail "with «Поверх окон» on the box is not kept above: $(xprop -id "$BOX" _NET_WM_STATE)"
+[ "$(stack_index "$BOX")" -gt "$(stack_index "$WIN")" ] ||
+    fail "with «Поверх окон» on the box is under the main window: $(xprop -root _NET_CLIENT_LIST_STACKING)"
+close_box "«Поверх окон»"
+window_menu "Down Return"
+wait_for "$T" eval '! above "$WIN"' || fail "«Поверх окон» off left the main window above"
+echo "ok - with «Поверх окон» on the box comes above the main window"
 
 arm_timer 1
 if [ "$E2E_DESKTOP" = xfce ]; then
