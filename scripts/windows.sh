@@ -64,7 +64,7 @@ for dll in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
     cp "$path" "$dist/"
 done
 find "$dist" -name '*.exe' -o -name '*.dll' | xargs x86_64-w64-mingw32-strip --strip-unneeded
-cp resources/main.ico "$dist/alarm_timer.ico"
+
 
 # The installer: every file it installs is listed for the uninstaller, which removes just those.
 files=$out/files.nsh
@@ -78,7 +78,7 @@ done
 size_kb=$(du -sk "$dist" | cut -f1)
 installer=$out/alarm-timer-$version-windows-x64-setup.exe
 makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DDIST="$dist" -DFILES="$files" \
-    -DSIZE_KB="$size_kb" -DOUTFILE="$installer" resources/windows/installer.nsi >&2
+    -DSIZE_KB="$size_kb" -DICON="$PWD/resources/main.ico" -DOUTFILE="$installer" resources/windows/installer.nsi >&2
 zip_file=$out/alarm-timer-$version-windows-x64.zip
 rm -f "$zip_file"
 (cd "$out" && zip -qr "$zip_file" AlarmTimer)

@@ -11,6 +11,7 @@ APP_BIN=$out/none   # the program here is a Windows one, started below
 LOG=$(mktemp)
 source "$src/tests/e2e/desktop.sh"
 
+mkdir -p "$out"
 installer=$("$src/scripts/windows.sh" "$out" 2>"$out/windows.log" | tail -n 1) ||
     { tail -n 20 "$out/windows.log"; fail "scripts/windows.sh failed"; }
 [ -f "$installer" ] || fail "scripts/windows.sh named no installer: $installer"
@@ -35,7 +36,8 @@ for f in alarm_timer.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll platforms/qwindow
     [ -f "$dir/$f" ] || fail "not installed: Program Files/AlarmTimer/$f"
 done
 [ -f "$lnk" ] || fail "no Start menu entry «Будильник таймер»: $(ls "$c/ProgramData/Microsoft/Windows/Start Menu/Programs")"
-target=$(strings -el "$lnk" | grep -i 'alarm_timer\.exe' | head -1)
+# The shortcut's target, as the shell link's local path holds it.
+target=$(strings "$lnk" | grep -i '^C:\\.*\\alarm_timer\.exe$' | head -1)
 [[ $target == *'\Program Files\AlarmTimer\alarm_timer.exe' ]] || fail "the Start menu entry starts «$target»"
 # The entry in "Apps & features".
 uninstall_key() { wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\AlarmTimer' 2>/dev/null | tr -d '\r'; }
@@ -47,33 +49,72 @@ grep -q 'QuietUninstallString.*uninstall.exe" /S' <<<"$key" || fail "no silent u
 echo "ok - installed silently under Program Files, with a Start menu entry and an Apps & features entry"
 
 # ---- The program, from the Start menu entry's target ----
-# The power action's Windows calls are traced, and nothing else.
-wine reg add 'HKCU\Software\Wine\Debug' /v RelayInclude /t REG_SZ /f \
-    /d 'advapi32.OpenProcessToken;advapi32.LookupPrivilegeValueW;advapi32.AdjustTokenPrivileges;user32.ExitWindowsEx' >/dev/null 2>&1
-wineserver -w
-start_wine_app() {
-    WINEDEBUG=+relay wine "$target" >"$LOG" 2>&1 & APP=$!
+start_wine_app() {  # start_wine_app [WINEDEBUG]: sets APP and WIN
+    WINEDEBUG=${1:--all} wine "$target" >"$LOG" 2>&1 & APP=$!
     pids+=("$APP")
     wait_for 60 shown || fail "no main window «БудильникТаймер»"
     WIN=$(xdotool search --onlyvisible --name '^БудильникТаймер$' | head -1)
+    x11probe settle "$WIN" || fail "the window never settled"
 }
 start_wine_app
-x11probe settle "$WIN" || fail "the window never settled"
-# The captions are drawn in letters, not in the boxes of a font without Cyrillic: the top
-# line's picture has several distinct shapes, where missing glyphs draw alike.
 echo "ok - the window «БудильникТаймер» is on screen"
 
-# The tray icon docks in the tray host, and its menu answers: «Свернуть» hides the window,
-# «Показать» brings it back.
-wine_tray_icon() {  # the icon Wine embedded in the tray host: a small window of its own
-    local w geo
-    for w in $(xdotool search --name '' 2>/dev/null); do
-        [ "$w" = "$WIN" ] && continue
-        xprop -id "$w" _XEMBED_INFO 2>/dev/null | grep -q 'flags' || continue
-        geo=$(xdotool getwindowgeometry "$w" 2>/dev/null | awk '/Geometry/ {print $2}')
-        if [ -n "$geo" ] && [ "${geo%x*}" -le 48 ]; then echo "$w"; return 0; fi
+# The icon Wine docks in the tray host: the window that speaks XEmbed.
+wine_tray_icon() {
+    local w
+    for w in $(xwininfo -root -tree | grep -o '^ *0x[0-9a-f]*'); do
+        xprop -id "$w" _XEMBED_INFO 2>/dev/null | grep -q '=' && { echo $((w)); return 0; }
     done
     return 1
 }
 wait_for "$T" wine_tray_icon || fail "no tray icon docked in the tray host"
+ICON=$(wine_tray_icon)
 echo "ok - the tray icon docks in the tray host"
+
+# The program's pop-up menu on screen with the keyboard's focus: Wine maps a menu as a window
+# the window manager does not manage, and gives it the focus once it is up.
+menu_up() {
+    local f; f=$(xdotool getwindowfocus 2>/dev/null) || return 1
+    xwininfo -id "$f" 2>/dev/null | grep -q 'Override Redirect State: yes' && viewable "$f" &&
+        xprop -id "$f" WM_CLASS 2>/dev/null | grep -q alarm_timer.exe
+}
+menu_gone() { ! menu_up; }
+# wine_tray_choose "KEYS" CHECK...: a right click on the icon opens its menu, the keys choose,
+# one at a time as Wine takes them.
+wine_tray_choose() {
+    local keys=$1; shift
+    wait_for "$T" menu_gone || fail "a menu is still up before the tray icon is clicked"
+    step "right click on the tray icon $ICON"
+    xdotool mousemove --window "$ICON" 8 8 click 3
+    wait_for "$T" menu_up || fail "a right click on the tray icon opened no menu that took the keyboard" \
+        "(focus: $(xdotool getwindowfocus 2>&1), $(xwininfo -id "$(xdotool getwindowfocus)" 2>&1 | grep -E 'Map State|Override|xwininfo: Window id' | tr -s ' \n' ' '))"
+    step "keys $keys"
+    # shellcheck disable=SC2086
+    xdotool key --delay 150 $keys
+    wait_for "$T" "$@" || fail "the tray menu did not do: $* (keys: $keys)"
+}
+# The Windows style walks the disabled entries too: «Свернуть» is the fourth.
+wine_tray_choose "Down Down Down Down Return" hidden
+# With no window of the program's on screen, Wine gives its menu no keyboard (Windows does): the
+# window comes back with a double click on the icon, as Windows users mostly do.
+step "double click on the tray icon"
+xdotool mousemove --window "$ICON" 8 8 click --repeat 2 --delay 80 1
+wait_for "$T" shown || fail "a double click on the tray icon did not bring the window back"
+echo "ok - the tray menu's «Свернуть» hides the window, a double click on the icon brings it back"
+
+# A timer of two seconds rings its box, as a person sets it.
+WIN=$(xdotool search --onlyvisible --name '^БудильникТаймер$' | head -1)
+x11probe settle "$WIN" || fail "the window never settled"
+timer_message_on
+arm_timer 2
+wait_for "$T" box_shown || fail "the timer rang no box"
+BOX=$(box)
+wait_for "$T" active_is "$BOX" || fail "the box does not have the focus"
+xdotool key Return
+wait_for "$T" no_box || fail "Return did not close the box"
+echo "ok - a timer of two seconds rings its box, and Return closes it"
+
+wine_tray_choose "Up Return" app_gone     # «Выход», the last entry
+wait_app_exit
+[ "$RC" = 0 ] || fail "Выход: exit code $RC"
+echo "ok - «Выход» ends the program with exit code 0"

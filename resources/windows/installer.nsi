@@ -1,6 +1,6 @@
 ; The Windows installer, made by scripts/windows.sh with makensis -INPUTCHARSET UTF8:
 ; -DVERSION=x.y.z -DDIST=<the program's folder> -DFILES=<its files, for the uninstaller>
-; -DSIZE_KB=<installed size> -DOUTFILE=<the installer>.
+; -DSIZE_KB=<installed size> -DICON=<its icon> -DOUTFILE=<the installer>.
 ; Installs for every user under Program Files, with a Start menu entry and an entry in
 ; "Apps & features"; silent with /S. The uninstaller removes what the installer made, nothing else.
 Unicode true
@@ -27,8 +27,8 @@ VIAddVersionKey /LANG=1049 "LegalCopyright" "© ${PUBLISHER}"
 
 !include "MUI2.nsh"
 !include "x64.nsh"
-!define MUI_ICON "${DIST}\alarm_timer.ico"
-!define MUI_UNICON "${DIST}\alarm_timer.ico"
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_UNPAGE_CONFIRM

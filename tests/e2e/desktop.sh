@@ -17,6 +17,8 @@ kept_logs=()
 keep_log() { kept_logs+=("$1=$2"); }   # keep_log NAME FILE
 keep_failure() {
     local dir entry
+    [ -z "${KEPT:-}" ] || return 0
+    KEPT=1
     dir=${E2E_KEEP_DIR:-$PWD/e2e-failures}/$(basename "$0" .sh)${E2E_WM:+-$E2E_WM}${E2E_DESKTOP:+-$E2E_DESKTOP}-$(date +%H%M%S)-$$
     mkdir -p "$dir" || return 0
     [ -n "${LOG:-}" ] && cp "$LOG" "$dir/program.log" 2>/dev/null
