@@ -40,13 +40,22 @@ done
 target=$(strings "$lnk" | grep -i '^C:\\.*\\alarm_timer\.exe$' | head -1)
 [[ $target == *'\Program Files\AlarmTimer\alarm_timer.exe' ]] || fail "the Start menu entry starts «$target»"
 # The entry in "Apps & features".
-uninstall_key() { wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\AlarmTimer' 2>/dev/null | tr -d '\r'; }
+uninstall_key() {  # the key's values; nothing when there is no such key
+    wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\AlarmTimer' 2>/dev/null |
+        tr -d '\r' | grep -v '^reg: Unable to find'
+}
 key=$(uninstall_key)
 for value in DisplayName DisplayVersion Publisher DisplayIcon UninstallString QuietUninstallString EstimatedSize; do
     grep -q "^ *$value " <<<"$key" || fail "Apps & features: no $value in $key"
 done
 grep -q 'QuietUninstallString.*uninstall.exe" /S' <<<"$key" || fail "no silent uninstall: $key"
 echo "ok - installed silently under Program Files, with a Start menu entry and an Apps & features entry"
+# Installed again over the installed one, as an update is: into the same folder, one entry.
+wine "$installer" /S >/dev/null 2>&1 || fail "installing over the installed program failed (exit $?)"
+wineserver -w
+[ -f "$dir/alarm_timer.exe" ] && [ "$(uninstall_key | grep -c DisplayName)" = 1 ] ||
+    fail "installed over itself: $(ls "$dir"); $(uninstall_key)"
+echo "ok - installs over the installed program"
 
 # ---- The program, from the Start menu entry's target ----
 start_wine_app() {  # start_wine_app [WINEDEBUG]: sets APP and WIN
@@ -55,6 +64,10 @@ start_wine_app() {  # start_wine_app [WINEDEBUG]: sets APP and WIN
     wait_for 60 shown || fail "no main window «БудильникТаймер»"
     WIN=$(xdotool search --onlyvisible --name '^БудильникТаймер$' | head -1)
     x11probe settle "$WIN" || fail "the window never settled"
+    # The window manager activates the new window some time after it is up, and Qt closes a menu
+    # open by then: the person sees the window come to the front first.
+    wait_for "$T" eval 'active_is "$WIN" && [ "$(xdotool getwindowfocus)" = "$WIN" ]' ||
+        fail "the new window never came to the front"
 }
 start_wine_app
 echo "ok - the window «БудильникТаймер» is on screen"
@@ -86,6 +99,14 @@ wine_tray_choose() {
     wait_for "$T" menu_gone || fail "a menu is still up before the tray icon is clicked"
     step "right click on the tray icon $ICON"
     xdotool mousemove --window "$ICON" 8 8 click 3
+    # Wine's notification area (explorer.exe) takes the first click after another window had the
+    # focus for itself, and passes the program nothing; Windows passes every click. The person
+    # clicks again.
+    if ! wait_for 3 menu_up; then
+        echo "# Wine's tray took the right click; again" >&2
+        step "right click on the tray icon again"
+        xdotool mousemove --window "$ICON" 8 8 click 3
+    fi
     wait_for "$T" menu_up || fail "a right click on the tray icon opened no menu that took the keyboard" \
         "(focus: $(xdotool getwindowfocus 2>&1), $(xwininfo -id "$(xdotool getwindowfocus)" 2>&1 | grep -E 'Map State|Override|xwininfo: Window id' | tr -s ' \n' ' '))"
     step "keys $keys"
@@ -118,3 +139,50 @@ wine_tray_choose "Up Return" app_gone     # «Выход», the last entry
 wait_app_exit
 [ "$RC" = 0 ] || fail "Выход: exit code $RC"
 echo "ok - «Выход» ends the program with exit code 0"
+
+# ---- The power action, through the shutdown privilege and ExitWindowsEx ----
+# Wine's relay trace shows those Windows calls with their arguments, and no others.
+wine reg add 'HKCU\Software\Wine\Debug' /v RelayInclude /t REG_SZ /f \
+    /d 'advapi32.OpenProcessToken;advapi32.LookupPrivilegeValueW;advapi32.AdjustTokenPrivileges;user32.ExitWindowsEx' >/dev/null 2>&1
+start_wine_app +relay
+# The timer's action list: its fourth item is «выключить компьютер» (its option ticks itself).
+focus_window "$WIN"
+xdotool mousemove --window "$WIN" 100 60 click 1 sleep 0.3 mousemove --window "$WIN" 130 297 click 1 \
+        key --delay 150 Down Down Down Down
+arm_timer 1
+calls() { grep -aE 'Call (advapi32|user32)\.(OpenProcessToken|LookupPrivilegeValueW|AdjustTokenPrivileges|ExitWindowsEx)' "$LOG" |
+          sed -E 's/^[0-9a-f]+://; s/ ret=.*//'; }
+wait_for "$T" eval 'calls | grep -q ExitWindowsEx' || fail "no ExitWindowsEx: $(calls)"
+order=$(calls | sed -E 's/^Call [a-z0-9]+\.([A-Za-z]+)\(.*/\1/' | tr '\n' ' ')
+[ "$order" = "OpenProcessToken LookupPrivilegeValueW AdjustTokenPrivileges ExitWindowsEx " ] ||
+    fail "the power action's calls: $order"
+calls | grep -q 'LookupPrivilegeValueW(00000000,[0-9a-f]* L"SeShutdownPrivilege"' ||
+    fail "not the shutdown privilege: $(calls | grep LookupPrivilege)"
+# EWX_POWEROFF (8), never EWX_FORCE.
+calls | grep -q 'ExitWindowsEx(00000008,00000000)' || fail "ExitWindowsEx flags: $(calls | grep ExitWindowsEx)"
+echo "ok - «выключить компьютер»: the shutdown privilege, then ExitWindowsEx(EWX_POWEROFF, 0)"
+# Wine then ends its session as Windows would before powering off: the program is asked, agrees,
+# and is ended once it has answered (Wine kills what is left, as Windows does).
+wait_app_exit
+echo "ok - the session ended by the power action ends the program (exit code $RC)"
+wineserver -w
+
+# ---- The session's end, with a completion's box open ----
+start_wine_app
+timer_message_on
+arm_timer 1
+wait_for "$T" box_shown || fail "the timer rang no box"
+step "the session ends"
+WINEDEBUG=-all wineboot --end-session >/dev/null 2>&1 || fail "the program kept the session from ending"
+wait_app_exit
+echo "ok - the session's end with a box open: the program agrees and ends (exit code $RC)"
+wineserver -w
+
+# ---- Uninstalled silently: nothing of the program is left ----
+WINEDEBUG=-all wine "C:\\Program Files\\AlarmTimer\\uninstall.exe" /S >/dev/null 2>&1 || fail "the uninstaller failed"
+wineserver -w
+[ ! -e "$dir" ] || fail "left after uninstalling: $(find "$dir")"
+[ ! -e "$lnk" ] || fail "the Start menu entry is left after uninstalling"
+[ -z "$(uninstall_key)" ] || fail "the Apps & features entry is left after uninstalling"
+echo "ok - the silent uninstaller leaves nothing of the program"
+echo "1 passed, 0 failed"
