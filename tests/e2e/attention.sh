@@ -13,17 +13,7 @@ trap 'cleanup; rm -rf "$cleanup_home" "$XDG_RUNTIME_DIR"' EXIT
 KWIN_FOCUS_LEVEL=${E2E_KWIN_FOCUS:?} start_kde
 start_app
 
-xmessage -name other "another program" >/dev/null 2>&1 & other=$!; pids+=("$other")
-other_window() { xdotool search --onlyvisible --classname '^other$' 2>/dev/null | head -1; }
-wait_for "$T" eval '[ -n "$(other_window)" ]' || fail "no other program"
-OTHER=$(other_window)
-timer_message_on
-arm_timer 5
-x11probe fullscreen "$OTHER"
-xdotool windowactivate --sync "$OTHER"
-wait_for "$T" eval 'xprop -id "$OTHER" _NET_WM_STATE | grep -q FULLSCREEN' || fail "the other program is not full screen"
-xdotool type --delay 50 "typing"
-no_box || fail "the box came before the person was in the other program: a longer timer is needed here"
+typing_full_screen_when_due 5
 wait_for "$T" box_shown || fail "no message box"
 BOX=$(box)
 attention() { xprop -id "$BOX" _NET_WM_STATE | grep -q DEMANDS_ATTENTION; }

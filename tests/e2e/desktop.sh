@@ -488,6 +488,23 @@ stack_index() {
     echo -1
 }
 
+# typing_full_screen_when_due SECONDS: the timer with its message armed for SECONDS, and the
+# person typing in another program's full-screen window (OTHER, process "other") before it rings.
+typing_full_screen_when_due() {
+    xmessage -name other "another program" >/dev/null 2>&1 & other=$!; pids+=("$other")
+    other_window() { xdotool search --onlyvisible --classname '^other$' 2>/dev/null | head -1; }
+    wait_for "$T" eval '[ -n "$(other_window)" ]' || fail "no other program"
+    OTHER=$(other_window)
+    timer_message_on
+    arm_timer "$1"
+    x11probe fullscreen "$OTHER"
+    xdotool windowactivate --sync "$OTHER"
+    wait_for "$T" eval 'xprop -id "$OTHER" _NET_WM_STATE | grep -q FULLSCREEN' ||
+        fail "the other program is not full screen"
+    xdotool type --delay 50 "typing"
+    no_box || fail "the box came before the person was in the other program: a longer timer is needed here"
+}
+
 # The lamp of the clock whose tab is shown, lime while that clock runs.
 lamp_lit() { [ "$(x11probe pixel "$WIN" 244 97)" = "#00ff00" ]; }
 

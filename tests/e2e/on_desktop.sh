@@ -56,17 +56,7 @@ MENU_SHOWN=1${MENU_SHOWN:1} MENU_TRAY=1${MENU_TRAY:1}
 # above it with the focus, or, where the desktop refuses a program the focus it did not ask
 # for with an input (GNOME), the box asks for attention and comes in front when the person
 # answers the desktop's call (its "is ready" notification activates the window).
-xmessage -name other "another program" >/dev/null 2>&1 & other=$!; pids+=("$other")
-other_window() { xdotool search --onlyvisible --classname '^other$' 2>/dev/null | head -1; }
-wait_for "$T" eval '[ -n "$(other_window)" ]' || fail "no other program"
-OTHER=$(other_window)
-timer_message_on
-arm_timer 5
-x11probe fullscreen "$OTHER"
-xdotool windowactivate --sync "$OTHER"
-wait_for "$T" eval 'xprop -id "$OTHER" _NET_WM_STATE | grep -q FULLSCREEN' || fail "the other program is not full screen"
-xdotool type --delay 50 "typing"
-no_box || fail "the box came before the person was in the other program: a longer timer is needed here"
+typing_full_screen_when_due 5
 wait_for "$T" box_shown || fail "over another program: no message box"
 BOX=$(box)
 attention() { xprop -id "$BOX" _NET_WM_STATE | grep -q DEMANDS_ATTENTION; }
