@@ -336,7 +336,9 @@ input_free() { ! x11probe input-held; }
 ICON_CLICKED=$(mktemp)
 click_icon() {
     local icon last now
-    icon=$(tray_icon) || fail "no tray icon"
+    # xdotool ends at the first X error, and one comes whenever a window of the program goes
+    # while it lists them (a box just closed): the icon is looked for until a listing finds it.
+    wait_for "$T" eval 'icon=$(tray_icon)' || fail "no tray icon"
     wait_for "$T" viewable "$icon" || fail "the tray icon is not on screen"
     wait_for "$T" input_free || fail "a menu still holds the input before the tray icon is clicked"
     last=$(cat "$ICON_CLICKED"); now=$(date +%s%3N)
