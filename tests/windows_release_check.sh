@@ -62,7 +62,7 @@ start_wine_app() {  # start_wine_app [WINEDEBUG]: sets APP and WIN
     WINEDEBUG=${1:--all} wine "$target" >"$LOG" 2>&1 & APP=$!
     pids+=("$APP")
     wait_for 60 shown || fail "no main window «БудильникТаймер»"
-    WIN=$(xdotool search --onlyvisible --name '^БудильникТаймер$' | head -1)
+    WIN=$(xdo_search --onlyvisible --name '^БудильникТаймер$' | head -1)
     x11probe settle "$WIN" || fail "the window never settled"
     # The window manager activates the new window some time after it is up, and Qt closes a menu
     # open by then: the person sees the window come to the front first.
@@ -124,7 +124,7 @@ wait_for "$T" shown || fail "a double click on the tray icon did not bring the w
 echo "ok - the tray menu's «Свернуть» hides the window, a double click on the icon brings it back"
 
 # A timer of two seconds rings its box, as a person sets it.
-WIN=$(xdotool search --onlyvisible --name '^БудильникТаймер$' | head -1)
+WIN=$(xdo_search --onlyvisible --name '^БудильникТаймер$' | head -1)
 x11probe settle "$WIN" || fail "the window never settled"
 timer_message_on
 arm_timer 2

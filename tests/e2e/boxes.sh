@@ -101,7 +101,7 @@ echo "ok - a box leaves the window minimised on the task bar"
 # The person typing in another program's full-screen window when the box comes: the box
 # comes above it, with the focus (expect_box_in_front).
 xmessage -name other "another program" >/dev/null 2>&1 & other=$!; pids+=("$other")
-other_window() { xdotool search --onlyvisible --classname '^other$' 2>/dev/null | head -1; }
+other_window() { xdo_search --onlyvisible --classname '^other$' 2>/dev/null | head -1; }
 wait_for "$T" eval '[ -n "$(other_window)" ]' || fail "no other program"
 OTHER=$(other_window)
 arm_timer 3

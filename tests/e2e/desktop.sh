@@ -79,6 +79,20 @@ fail() {
 # build is slow, but each wait ends as soon as the thing itself is seen.
 T=${E2E_TIMEOUT:-30}
 
+# xdotool search as a listing that holds: xdotool ends at the first X error, which comes
+# whenever a window goes while it is looked at (a box or menu just closed), so a listing cut
+# short that way is taken again.
+xdo_search() {
+    local out err n
+    err=$(mktemp)
+    for n in $(seq 1 20); do
+        if out=$(xdotool search "$@" 2>"$err"); then rm -f "$err"; echo "$out"; return 0; fi
+        grep -q 'X Error' "$err" || { rm -f "$err"; echo "$out"; return 1; }
+    done
+    rm -f "$err"
+    return 1
+}
+
 # Waits up to $1 seconds for the command in the remaining arguments to succeed.
 wait_for() {
     local timeout=$1; shift
@@ -272,12 +286,12 @@ start_app() {
     SESSION_MANAGER=${APP_SESSION_MANAGER:-} "$APP_BIN" >"$LOG" 2>&1 & APP=$!
     pids+=("$APP")
     wait_for "$T" shown || fail "no main window"
-    WIN=$(xdotool search --onlyvisible --name '^БудильникТаймер$' | head -1)
+    WIN=$(xdo_search --onlyvisible --name '^БудильникТаймер$' | head -1)
 }
 
 tray_icon() {  # the program's window embedded in the tray host
     local w
-    for w in $(xdotool search --pid "$APP" 2>/dev/null); do
+    for w in $(xdo_search --pid "$APP" 2>/dev/null); do
         [ "$w" = "$WIN" ] && continue
         local geo; geo=$(xdotool getwindowgeometry "$w" | awk '/Geometry/ {print $2}')
         # An icon-sized window: the one the tray host embeds.
@@ -286,11 +300,11 @@ tray_icon() {  # the program's window embedded in the tray host
     return 1
 }
 
-shown() { xdotool search --onlyvisible --name '^БудильникТаймер$' | grep -q .; }
+shown() { xdo_search --onlyvisible --name '^БудильникТаймер$' | grep -q .; }
 hidden() { ! shown; }
 app_gone() { ! kill -0 "$APP" 2>/dev/null || [[ $(ps -o stat= -p "$APP") == Z* ]]; }
 wm_state() { xprop -id "$WIN" WM_STATE 2>/dev/null | awk -F': ' '/window state/ {print $2}'; }
-visible_windows() { xdotool search --onlyvisible --pid "$APP" 2>/dev/null | wc -l; }
+visible_windows() { xdo_search --onlyvisible --pid "$APP" 2>/dev/null | wc -l; }
 
 wait_app_exit() {  # waits for the program to end; its exit code goes into RC
     RC=0
@@ -318,7 +332,7 @@ at() { [ "$(place)" = "$1" ]; }
 iconic_hint() { xprop -id "$WIN" WM_HINTS 2>/dev/null | grep -q 'Initial state is Iconic'; }
 
 # The program's visible windows, one id a line, sorted.
-app_windows() { xdotool search --onlyvisible --pid "$APP" 2>/dev/null | sort; }
+app_windows() { xdo_search --onlyvisible --pid "$APP" 2>/dev/null | sort; }
 # Sets MENU to a window of the program that is on screen and was not in $1.
 new_window() { MENU=$(comm -13 <(echo "$1") <(app_windows) | head -1); [ -n "$MENU" ]; }
 menu_closed() { ! xwininfo -id "$MENU" 2>/dev/null | grep -q IsViewable; }
@@ -456,7 +470,7 @@ open_file_dialog() {
 
 # ---- A clock and its message box ----
 BOX_NAME='^Будильник таймер$'
-box() { xdotool search --onlyvisible --name "$BOX_NAME" 2>/dev/null | head -1; }
+box() { xdo_search --onlyvisible --name "$BOX_NAME" 2>/dev/null | head -1; }
 box_shown() { [ -n "$(box)" ]; }
 no_box() { ! box_shown; }
 win_state() { xprop -id "$1" WM_STATE 2>/dev/null | awk -F': ' '/window state/ {print $2}'; }
@@ -494,7 +508,7 @@ stack_index() {
 # person typing in another program's full-screen window (OTHER, process "other") before it rings.
 typing_full_screen_when_due() {
     xmessage -name other "another program" >/dev/null 2>&1 & other=$!; pids+=("$other")
-    other_window() { xdotool search --onlyvisible --classname '^other$' 2>/dev/null | head -1; }
+    other_window() { xdo_search --onlyvisible --classname '^other$' 2>/dev/null | head -1; }
     wait_for "$T" eval '[ -n "$(other_window)" ]' || fail "no other program"
     OTHER=$(other_window)
     timer_message_on

@@ -19,7 +19,7 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 start_app
 # Use it: the thanks window, the timer armed on its tab, the stay-on-top option.
 xdotool mousemove --window "$WIN" 200 58 click 1
-wait_for "$T" xdotool search --onlyvisible --name '^"Сказать спасибо"$' || fail "no thanks window"
+wait_for "$T" xdo_search --onlyvisible --name '^"Сказать спасибо"$' || fail "no thanks window"
 arm_timer 40
 lamp_lit || fail "the timer is not running"
 window_menu "Down Return"   # «Поверх окон»

@@ -25,7 +25,7 @@ window_menu "Down Return"   # «Поверх окон» on
 wait_for "$T" above "$WIN" || fail "«Поверх окон» did not keep the main window above"
 
 # The thanks window, from the tray menu's «О программе».
-thanks() { xdotool search --onlyvisible --name '^"Сказать спасибо"$' | head -1; }
+thanks() { xdo_search --onlyvisible --name '^"Сказать спасибо"$' | head -1; }
 tray_choose "Up Up Return" eval '[ -n "$(thanks)" ]'
 THANKS=$(thanks)
 expect_over "$THANKS" "the thanks window"

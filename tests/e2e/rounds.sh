@@ -42,7 +42,7 @@ done
 
 # "О программе" (second from the end) shows the thanks window; minimised by the window
 # manager, it comes back normal from the same entry.
-thanks() { xdotool search --onlyvisible --name '^"Сказать спасибо"$' | head -1; }
+thanks() { xdo_search --onlyvisible --name '^"Сказать спасибо"$' | head -1; }
 thanks_state() { xprop -id "$1" WM_STATE 2>/dev/null | awk -F': ' '/window state/ {print $2}'; }
 tray_choose "Up Up Return" thanks
 THANKS=$(thanks)

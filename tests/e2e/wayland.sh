@@ -35,7 +35,7 @@ for round in $(seq 1 "$ROUNDS"); do
     esac
     echo "ok - XWayland round $round"
 done
-thanks() { xdotool search --onlyvisible --name '^"Сказать спасибо"$' | grep -q .; }
+thanks() { xdo_search --onlyvisible --name '^"Сказать спасибо"$' | grep -q .; }
 sni "click О программе"
 wait_for "$T" thanks || fail "XWayland: О программе showed no thanks window"
 echo "ok - XWayland: О программе"
