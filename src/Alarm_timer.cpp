@@ -114,6 +114,8 @@ TForm1::TForm1(const Services& services, QWidget* parent)
     timerStarted->hide();
     for (QGroupBox* page : {GroupBox1, GroupBox2})
         page->setGeometry(TabControl1->clientRect());
+    // The tab row ends where «О программе» begins, however wide a system draws its letters.
+    TabControl1->setRowRoom(Button3->x() - TabControl1->x());
     // Text fields hold whatever is typed or pasted: a long message or path is never cut short.
     for (QComboBox* list : {ComboBox1, ComboBox2, ComboBox3, ComboBox4}) {
         list->setCompleter(nullptr);

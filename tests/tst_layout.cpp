@@ -3,7 +3,9 @@
 #include <QAbstractButton>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyleFactory>
 #include <QSystemTrayIcon>
+#include <QTabBar>
 #include <QtTest>
 
 namespace {
@@ -322,6 +324,42 @@ private slots:
         QVERIFY(!(f.form->windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(f.form->windowFlags() & Qt::WindowMinimizeButtonHint);
         QVERIFY(!f.form->windowIcon().isNull());
+    }
+
+    // The tab row ends before «О программе» beside it, whatever the style and however wide the
+    // letters are drawn, and each tab stays inside the row.
+    void tabRowClearsTheAboutButton_data()
+    {
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<int>("pixels");
+        for (const char* style : {"Fusion", "Windows"})
+            for (int pixels : {11, 13, 16})
+                QTest::addRow("%s, %d px", style, pixels) << QString(style) << pixels;
+    }
+    void tabRowClearsTheAboutButton()
+    {
+        QFETCH(QString, style);
+        QFETCH(int, pixels);
+        FormFixture f;
+        std::unique_ptr<QStyle> theStyle(QStyleFactory::create(style));
+        QVERIFY(theStyle);
+        TTabControl* tabs = f.form->TabControl1;
+        QTabBar* bar = tabs->tabBar();
+        tabs->setStyle(theStyle.get());
+        bar->setStyle(theStyle.get());
+        QFont font = tabs->font();
+        font.setPixelSize(pixels);
+        tabs->setFont(font);
+        f.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+        const int right = bar->mapTo(f.form->Client, QPoint(bar->width(), 0)).x();
+        QVERIFY2(right <= f.form->Button3->x(), qPrintable(QString::number(right)));
+        for (int i = 0; i < bar->count(); ++i)
+            QVERIFY(bar->rect().contains(bar->tabRect(i)));
+        if (pixels == 11) // the window's own size: whole texts, only the margins narrowed
+            for (int i = 0; i < bar->count(); ++i)
+                QVERIFY(bar->tabRect(i).width() >=
+                        bar->fontMetrics().horizontalAdvance(bar->tabText(i)) + 6);
     }
 
     // Switching to the timer tab shows its page exactly where the alarm page was.

@@ -1,5 +1,6 @@
 #include "TTabControl.h"
 
+#include <QEvent>
 #include <QStyleOptionTabWidgetFrame>
 #include <QStylePainter>
 #include <QStyleOptionTab>
@@ -9,19 +10,36 @@ namespace {
 // Border of the client area, matching the page places of the window layout.
 constexpr int kTabRowHeight = 24;
 constexpr int kSideMargin = 4;
+constexpr int kBarLeft = 2;
+
+constexpr int kTabPadding = 14;
+constexpr int kMinTabPadding = 6;
 
 // Tabs as wide as their text and a small margin, as on the classic desktop:
-// the style's wide tabs would run under the About button beside the row.
+// the style's wide tabs would run under the About button beside the row. Where a font draws
+// wider (another system's rendering of the same face), the margins narrow first, then the
+// tabs share the room and their texts are elided.
 class CompactTabBar : public QTabBar
 {
 public:
     using QTabBar::QTabBar;
+    int room = 0; // the widest the row may be; 0: as wide as its tabs
 
 protected:
     QSize tabSizeHint(int index) const override
     {
         const QFontMetrics fm = fontMetrics();
-        return {fm.horizontalAdvance(tabText(index)) + 14, fm.height() + 8};
+        const int text = fm.horizontalAdvance(tabText(index));
+        int width = text + kTabPadding;
+        if (room > 0) {
+            int texts = 0;
+            for (int i = 0; i < count(); ++i)
+                texts += fm.horizontalAdvance(tabText(i));
+            const int padding = qBound(kMinTabPadding, (room - texts) / qMax(1, count()), kTabPadding);
+            const int total = texts + count() * padding;
+            width = total <= room ? text + padding : (text + padding) * room / total;
+        }
+        return {width, fm.height() + 8};
     }
 
     // The style's own label keeps wide margins and would elide the text in these
@@ -39,7 +57,9 @@ protected:
                 p.drawControl(QStyle::CE_TabBarTabShape, opt);
                 p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
                                          QPalette::WindowText));
-                p.drawText(tabRect(i), Qt::AlignCenter, tabText(i));
+                const QRect rect = tabRect(i);
+                p.drawText(rect, Qt::AlignCenter,
+                           fontMetrics().elidedText(tabText(i), Qt::ElideRight, rect.width() - 4));
                 if (i == current && hasFocus()) {
                     QStyleOptionFocusRect focus;
                     focus.initFrom(this);
@@ -97,10 +117,27 @@ QRect TTabControl::clientRect() const
                  height() - kTabRowHeight - kSideMargin);
 }
 
-void TTabControl::resizeEvent(QResizeEvent*)
+void TTabControl::setRowRoom(int width)
 {
-    const int h = qMin(m_bar->sizeHint().height(), kTabRowHeight);
-    m_bar->setGeometry(2, kTabRowHeight - h, m_bar->sizeHint().width(), h);
+    static_cast<CompactTabBar*>(m_bar)->room = qMax(0, width - kBarLeft);
+    layoutBar();
+}
+
+void TTabControl::layoutBar()
+{
+    const int room = static_cast<CompactTabBar*>(m_bar)->room;
+    const QSize hint = m_bar->sizeHint();
+    const int h = qMin(hint.height(), kTabRowHeight);
+    m_bar->setGeometry(kBarLeft, kTabRowHeight - h, room > 0 ? qMin(hint.width(), room) : hint.width(), h);
+}
+
+void TTabControl::resizeEvent(QResizeEvent*) { layoutBar(); }
+
+void TTabControl::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        layoutBar();
 }
 
 void TTabControl::paintEvent(QPaintEvent*)

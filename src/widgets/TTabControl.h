@@ -21,6 +21,9 @@ public:
     int TabIndex() const;
     void setTabIndex(int index);
 
+    // How wide, from the control's left edge, the tab row may run (a button stands beside it).
+    void setRowRoom(int width);
+
     // The area below the tab row where the pages lie.
     QRect clientRect() const;
     QTabBar* tabBar() const { return m_bar; }
@@ -31,8 +34,11 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void layoutBar();
+
     QTabBar* m_bar;
     bool m_settingFromCode = false;
 };
