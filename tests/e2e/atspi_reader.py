@@ -8,6 +8,8 @@
 #   window    the windows it heard come up (activated) so far, and the last of them as a reader
 #             announces it: "N ROLE NAME", and for an alert or a dialog ": " and its texts
 #   focus     what has the focus as it last heard: "ROLE NAME in WINDOW-ROLE WINDOW-NAME"
+#   words     every label's text and every button's name in the last window that came up,
+#             separated by "|", as a reader walking through it hears them
 # The window's menu bar is read when the program appears; the tray menu's entries are met
 # the way a screen reader meets them: as each one takes the focus.
 import sys
@@ -24,6 +26,7 @@ timer = {}  # "lamp", "left" -> Accessible on the timer's page
 walked = False  # the program's window read
 windows = 0  # windows heard come up
 last_window = ""
+last_window_node = None
 focus = ""
 WINDOW_ROLES = (Atspi.Role.ALERT, Atspi.Role.DIALOG, Atspi.Role.FRAME, Atspi.Role.WINDOW)
 
@@ -83,12 +86,26 @@ def texts(node, depth=0):
     return found
 
 
+def words(node, depth=0):
+    """Labels' texts and buttons' names inside a window, as a reader walking through it hears."""
+    found = []
+    for i in range(node.get_child_count() if depth < 8 else 0):
+        child = node.get_child_at_index(i)
+        if child is None:
+            continue
+        if child.get_role() in (Atspi.Role.LABEL, Atspi.Role.PUSH_BUTTON) and child.get_name():
+            found.append(child.get_name())
+        found += words(child, depth + 1)
+    return found
+
+
 def on_event(event):
     source = event.source
-    global windows, last_window, focus
+    global windows, last_window, last_window_node, focus
     try:
         if event.type == "window:activate":
             windows += 1
+            last_window_node = source
             last_window = "%s %s" % (source.get_role_name(), source.get_name())
             if source.get_role() in (Atspi.Role.ALERT, Atspi.Role.DIALOG):
                 last_window += ": " + " ".join(texts(source))
@@ -142,6 +159,11 @@ def on_input(source, condition):
         say("focus " + (focus or "none"))
     elif command == "window":
         say("window %d %s" % (windows, last_window))
+    elif command == "words":
+        try:
+            say("words " + ("|".join(words(last_window_node)) if last_window_node else ""))
+        except GLib.Error as error:
+            say("words ?" + str(error))
     else:
         say("error unknown command " + command)
     return True

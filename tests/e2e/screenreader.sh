@@ -115,6 +115,22 @@ close_box "the timer's message"
 wait_for "$T" active_is "$WIN" || fail "the window did not get the focus back from the box"
 expect "the box closed" 100111 "$(state 1 0 0 1 0 1)"
 
+# The open-file dialog of «+», as a reader walking through it hears it: Qt's own texts are
+# Russian like the program's.
+window_heard; before=${WINDOW%% *}
+open_file_dialog
+DIALOG=$MENU
+dialog_heard() { window_heard; [ "${WINDOW%% *}" -gt "$before" ] && [[ ${WINDOW#* } == dialog* ]]; }
+wait_for 10 dialog_heard || fail "the open-file dialog came up; the screen reader heard $WINDOW"
+ask words
+english=$(grep -oE 'Look in|File name|Files of type|All Files|Open|Cancel|Back|Forward|Parent Directory|New Folder|Detail View|List View' <<<"$ANSWER" | sort -u | tr '\n' ' ' || true)
+[ -z "$english" ] || fail "the screen reader hears English in the open-file dialog: $english($ANSWER)"
+grep -q 'Отмена' <<<"$ANSWER" || fail "the screen reader hears no «Отмена» in the open-file dialog: $ANSWER"
+echo "ok - the screen reader hears the open-file dialog in Russian: $ANSWER"
+xdotool key Escape
+wait_for "$T" eval '! viewable "$DIALOG"' || fail "Escape did not close the open-file dialog"
+wait_for "$T" active_is "$WIN" || fail "the window did not get the focus back from the dialog"
+
 window_menu "Down Return"   # «Поверх окон»
 expect "Поверх окон on" 100111 "$(state 1 0 0 1 1 1)"
 
