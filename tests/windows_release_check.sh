@@ -135,6 +135,20 @@ xdotool key Return
 wait_for "$T" no_box || fail "Return did not close the box"
 echo "ok - a timer of two seconds rings its box, and Return closes it"
 
+# Asleep in the tray: with the window hidden the tick sleeps on a waitable timer until the timer
+# is due, and the box still comes.
+arm_timer 4
+wine_tray_choose "Down Down Down Down Return" hidden
+wait_for "$T" box_shown || fail "hidden in the tray, the timer rang no box"
+BOX=$(box)
+wait_for "$T" active_is "$BOX" || fail "the box that came while the window was in the tray does not have the focus"
+xdotool key Return
+wait_for "$T" no_box || fail "Return did not close the box"
+step "double click on the tray icon"
+xdotool mousemove --window "$ICON" 8 8 click --repeat 2 --delay 80 1
+wait_for "$T" shown || fail "a double click on the tray icon did not bring the window back"
+echo "ok - hidden in the tray, a timer of four seconds still rings its box"
+
 wine_tray_choose "Up Return" app_gone     # «Выход», the last entry
 wait_app_exit
 [ "$RC" = 0 ] || fail "Выход: exit code $RC"
