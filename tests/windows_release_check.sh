@@ -114,13 +114,24 @@ wine_tray_choose() {
     xdotool key --delay 150 $keys
     wait_for "$T" "$@" || fail "the tray menu did not do: $* (keys: $keys)"
 }
+# A double click on the icon brings the window back.
+icon_double_click() {
+    step "double click on the tray icon"
+    xdotool mousemove --window "$ICON" 8 8 click --repeat 2 --delay 80 1
+    wait_for "$T" shown || fail "a double click on the tray icon did not bring the window back"
+}
+# answer_box STEP: the timer's box comes with the focus, and Return closes it.
+answer_box() {
+    wait_for "$T" box_shown || fail "$1: the timer rang no box"
+    BOX=$(box)
+    close_box "$1"
+}
+
 # The Windows style walks the disabled entries too: «Свернуть» is the fourth.
 wine_tray_choose "Down Down Down Down Return" hidden
 # With no window of the program's on screen, Wine gives its menu no keyboard (Windows does): the
 # window comes back with a double click on the icon, as Windows users mostly do.
-step "double click on the tray icon"
-xdotool mousemove --window "$ICON" 8 8 click --repeat 2 --delay 80 1
-wait_for "$T" shown || fail "a double click on the tray icon did not bring the window back"
+icon_double_click
 echo "ok - the tray menu's «Свернуть» hides the window, a double click on the icon brings it back"
 
 # A timer of two seconds rings its box, as a person sets it.
@@ -128,25 +139,15 @@ WIN=$(xdo_search --onlyvisible --name '^БудильникТаймер$' | head 
 x11probe settle "$WIN" || fail "the window never settled"
 timer_message_on
 arm_timer 2
-wait_for "$T" box_shown || fail "the timer rang no box"
-BOX=$(box)
-wait_for "$T" active_is "$BOX" || fail "the box does not have the focus"
-xdotool key Return
-wait_for "$T" no_box || fail "Return did not close the box"
+answer_box "a timer of two seconds"
 echo "ok - a timer of two seconds rings its box, and Return closes it"
 
 # Asleep in the tray: with the window hidden the tick sleeps on a waitable timer until the timer
 # is due, and the box still comes.
 arm_timer 4
 wine_tray_choose "Down Down Down Down Return" hidden
-wait_for "$T" box_shown || fail "hidden in the tray, the timer rang no box"
-BOX=$(box)
-wait_for "$T" active_is "$BOX" || fail "the box that came while the window was in the tray does not have the focus"
-xdotool key Return
-wait_for "$T" no_box || fail "Return did not close the box"
-step "double click on the tray icon"
-xdotool mousemove --window "$ICON" 8 8 click --repeat 2 --delay 80 1
-wait_for "$T" shown || fail "a double click on the tray icon did not bring the window back"
+answer_box "hidden in the tray"
+icon_double_click
 echo "ok - hidden in the tray, a timer of four seconds still rings its box"
 
 wine_tray_choose "Up Return" app_gone     # «Выход», the last entry

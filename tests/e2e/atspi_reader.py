@@ -73,30 +73,27 @@ def find_program():
     return None
 
 
-def texts(node, depth=0):
-    """The labels' texts inside a window, in order, as a reader reads out a new dialog."""
+def named(node, roles, deepest, depth=0):
+    """The names of the objects of these roles inside a window, in order."""
     found = []
-    for i in range(node.get_child_count() if depth < 4 else 0):
+    for i in range(node.get_child_count() if depth < deepest else 0):
         child = node.get_child_at_index(i)
         if child is None:
             continue
-        if child.get_role() == Atspi.Role.LABEL and child.get_name():
+        if child.get_role() in roles and child.get_name():
             found.append(child.get_name())
-        found += texts(child, depth + 1)
+        found += named(child, roles, deepest, depth + 1)
     return found
 
 
-def words(node, depth=0):
+def texts(node):
+    """The labels' texts inside a window, as a reader reads out a new dialog."""
+    return named(node, (Atspi.Role.LABEL,), 4)
+
+
+def words(node):
     """Labels' texts and buttons' names inside a window, as a reader walking through it hears."""
-    found = []
-    for i in range(node.get_child_count() if depth < 8 else 0):
-        child = node.get_child_at_index(i)
-        if child is None:
-            continue
-        if child.get_role() in (Atspi.Role.LABEL, Atspi.Role.PUSH_BUTTON) and child.get_name():
-            found.append(child.get_name())
-        found += words(child, depth + 1)
-    return found
+    return named(node, (Atspi.Role.LABEL, Atspi.Role.PUSH_BUTTON), 8)
 
 
 def on_event(event):
