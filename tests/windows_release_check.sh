@@ -134,6 +134,31 @@ wine_tray_choose "Down Down Down Down Return" hidden
 icon_double_click
 echo "ok - the tray menu's «Свернуть» hides the window, a double click on the icon brings it back"
 
+# Closed as the title bar's close button does: into the tray; the double click brings it back.
+x11probe close "$WIN"
+wait_for "$T" hidden || fail "closing the window did not put it in the tray"
+icon_double_click
+echo "ok - closing the window puts it in the tray"
+
+# «Поверх окон» (the window menu's first entry) keeps the window above the others; off again.
+above() { xprop -id "$WIN" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_ABOVE; }
+WIN=$(xdo_search --onlyvisible --name '^БудильникТаймер$' | head -1)
+x11probe settle "$WIN" || fail "the window never settled"
+wait_for "$T" eval 'active_is "$WIN"' || fail "the window is not in front"
+xdotool mousemove --window "$WIN" 20 10 click 1 sleep 0.5 key --delay 150 Down Return
+wait_for "$T" above || fail "«Поверх окон» did not keep the window above: $(xprop -id "$WIN" _NET_WM_STATE)"
+xdotool mousemove --window "$WIN" 20 10 click 1 sleep 0.5 key --delay 150 Down Return
+wait_for "$T" eval '! above' || fail "«Поверх окон» off left the window above"
+echo "ok - «Поверх окон» keeps the window above the others, and lets it go"
+
+# The thanks window, from the menu bar's «О программе».
+thanks() { xdo_search --onlyvisible --name '^"Сказать спасибо"$' | head -1; }
+xdotool mousemove --window "$WIN" 70 10 click 1
+wait_for "$T" eval '[ -n "$(thanks)" ]' || fail "«О программе» showed no thanks window"
+x11probe close "$(thanks)"
+wait_for "$T" eval '[ -z "$(thanks)" ]' || fail "the thanks window did not close"
+echo "ok - «О программе» shows the thanks window"
+
 # A timer of two seconds rings its box, as a person sets it.
 WIN=$(xdo_search --onlyvisible --name '^БудильникТаймер$' | head -1)
 x11probe settle "$WIN" || fail "the window never settled"
