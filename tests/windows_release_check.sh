@@ -58,7 +58,15 @@ wineserver -w
 echo "ok - installs over the installed program"
 
 # ---- The program, from the Start menu entry's target ----
-start_wine_app() {  # start_wine_app [WINEDEBUG]: sets APP and WIN
+# The icon Wine docks in the tray host: the window that speaks XEmbed.
+wine_tray_icon() {
+    local w
+    for w in $(xwininfo -root -tree | grep -o '^ *0x[0-9a-f]*'); do
+        xprop -id "$w" _XEMBED_INFO 2>/dev/null | grep -q '=' && { echo $((w)); return 0; }
+    done
+    return 1
+}
+start_wine_app() {  # start_wine_app [WINEDEBUG]: sets APP, WIN and ICON
     WINEDEBUG=${1:--all} wine "$target" >"$LOG" 2>&1 & APP=$!
     pids+=("$APP")
     wait_for 60 shown || fail "no main window «БудильникТаймер»"
@@ -68,20 +76,12 @@ start_wine_app() {  # start_wine_app [WINEDEBUG]: sets APP and WIN
     # open by then: the person sees the window come to the front first.
     wait_for "$T" eval 'active_is "$WIN" && [ "$(xdotool getwindowfocus)" = "$WIN" ]' ||
         fail "the new window never came to the front"
+    wait_for "$T" wine_tray_icon || fail "no tray icon docked in the tray host"
+    ICON=$(wine_tray_icon)
 }
 start_wine_app
 echo "ok - the window «БудильникТаймер» is on screen"
 
-# The icon Wine docks in the tray host: the window that speaks XEmbed.
-wine_tray_icon() {
-    local w
-    for w in $(xwininfo -root -tree | grep -o '^ *0x[0-9a-f]*'); do
-        xprop -id "$w" _XEMBED_INFO 2>/dev/null | grep -q '=' && { echo $((w)); return 0; }
-    done
-    return 1
-}
-wait_for "$T" wine_tray_icon || fail "no tray icon docked in the tray host"
-ICON=$(wine_tray_icon)
 echo "ok - the tray icon docks in the tray host"
 
 # The program's pop-up menu on screen with the keyboard's focus: Wine maps a menu as a window
@@ -95,19 +95,24 @@ menu_gone() { ! menu_up; }
 # wine_tray_choose "KEYS" CHECK...: a right click on the icon opens its menu, the keys choose,
 # one at a time as Wine takes them.
 wine_tray_choose() {
-    local keys=$1; shift
+    local keys=$1 attempt; shift
     wait_for "$T" menu_gone || fail "a menu is still up before the tray icon is clicked"
-    step "right click on the tray icon $ICON"
-    xdotool mousemove --window "$ICON" 8 8 click 3
-    # Wine's notification area (explorer.exe) takes the first click after another window had the
-    # focus for itself, and passes the program nothing; Windows passes every click. The person
-    # clicks again.
-    if ! wait_for 3 menu_up; then
-        echo "# Wine's tray took the right click; again" >&2
-        step "right click on the tray icon again"
-        xdotool mousemove --window "$ICON" 8 8 click 3
+    # A window just brought back is activated by the window manager some time later, which
+    # closes a menu opened meanwhile: the person clicks once it is in front.
+    if shown; then
+        WIN=$(xdo_search --onlyvisible --name '^БудильникТаймер$' | head -1)
+        wait_for "$T" eval 'active_is "$WIN"' || fail "the window is not in front before the tray icon is clicked"
     fi
-    wait_for "$T" menu_up || fail "a right click on the tray icon opened no menu that took the keyboard" \
+    # Wine's notification area (explorer.exe) takes a click after another window had the focus
+    # for itself, and passes the program nothing; Windows passes every click. The person
+    # clicks again.
+    for attempt in 1 2 3; do
+        step "right click on the tray icon $ICON (attempt $attempt)"
+        xdotool mousemove --window "$ICON" 8 8 click 3
+        wait_for 3 menu_up && break
+        echo "# Wine's tray took the right click; again" >&2
+    done
+    menu_up || fail "a right click on the tray icon opened no menu that took the keyboard" \
         "(focus: $(xdotool getwindowfocus 2>&1), $(xwininfo -id "$(xdotool getwindowfocus)" 2>&1 | grep -E 'Map State|Override|xwininfo: Window id' | tr -s ' \n' ' '))"
     step "keys $keys"
     # shellcheck disable=SC2086
@@ -167,14 +172,6 @@ arm_timer 2
 answer_box "a timer of two seconds"
 echo "ok - a timer of two seconds rings its box, and Return closes it"
 
-# Asleep in the tray: with the window hidden the tick sleeps on a waitable timer until the timer
-# is due, and the box still comes.
-arm_timer 4
-wine_tray_choose "Down Down Down Down Return" hidden
-answer_box "hidden in the tray"
-icon_double_click
-echo "ok - hidden in the tray, a timer of four seconds still rings its box"
-
 wine_tray_choose "Up Return" app_gone     # «Выход», the last entry
 wait_app_exit
 [ "$RC" = 0 ] || fail "Выход: exit code $RC"
@@ -185,10 +182,24 @@ echo "ok - «Выход» ends the program with exit code 0"
 wine reg add 'HKCU\Software\Wine\Debug' /v RelayInclude /t REG_SZ /f \
     /d 'advapi32.OpenProcessToken;advapi32.LookupPrivilegeValueW;advapi32.AdjustTokenPrivileges;user32.ExitWindowsEx' >/dev/null 2>&1
 start_wine_app +relay
+timer_message_on
+# Asleep in the tray: with the window hidden the tick sleeps on a waitable timer until the timer
+# is due, and the box still comes. (Last before the power action in this start: under Wine the
+# tray menu then got no keyboard in 2 of 5 runs; whether Windows does the same is not known here.)
+arm_timer 10
+wine_tray_choose "Down Down Down Down Return" hidden
+no_box || fail "the box came before the window was in the tray: a longer timer is needed here"
+answer_box "hidden in the tray"
+icon_double_click
+echo "ok - hidden in the tray, a timer of ten seconds still rings its box"
+
+WIN=$(xdo_search --onlyvisible --name '^БудильникТаймер$' | head -1)
+x11probe settle "$WIN" || fail "the window never settled"
 # The timer's action list: its fourth item is «выключить компьютер» (its option ticks itself).
 focus_window "$WIN"
 xdotool mousemove --window "$WIN" 100 60 click 1 sleep 0.3 mousemove --window "$WIN" 130 297 click 1 \
         key --delay 150 Down Down Down Down
+xdotool mousemove --window "$WIN" 30 179 click 1   # the message option off: the action comes at once
 arm_timer 1
 calls() { grep -aE 'Call (advapi32|user32)\.(OpenProcessToken|LookupPrivilegeValueW|AdjustTokenPrivileges|ExitWindowsEx)' "$LOG" |
           sed -E 's/^[0-9a-f]+://; s/ ret=.*//'; }
