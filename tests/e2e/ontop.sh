@@ -8,6 +8,11 @@ LOG=$(mktemp)
 source "$(dirname "$0")/desktop.sh"
 
 start_desktop tray
+# A file of the test's own for the launch list: in a folder of one file the open-file dialog's
+# completer has nothing to offer but it (in /bin it offered folders and took a Return).
+work=$(mktemp -d)
+trap 'cleanup; rm -rf "$work"' EXIT
+touch "$work/entry.txt"
 start_app
 wait_for "$T" tray_icon || fail "no tray icon in the tray host"
 
@@ -38,11 +43,11 @@ timer_message_on
 x11probe settle "$WIN" || fail "the window never settled"
 open_file_dialog
 expect_over "$MENU" "the open-file dialog"
-choose_file /bin/true
+choose_file "$work/entry.txt"
 wait_for "$T" active_is "$WIN" || fail "the window did not get the focus back from the dialog"
 x11probe settle "$WIN" || fail "the window never settled after the dialog"
 open_file_dialog
-choose_file /bin/true
+choose_file "$work/entry.txt"
 wait_for "$T" box_shown || fail "adding a file twice showed no message"
 BOX=$(box)
 expect_over "$BOX" "«Файл уже есть в списке!»"
