@@ -3,8 +3,8 @@
 #include "Dialogs.h"
 
 #include <QLibraryInfo>
-#include <QWidget>
 #include <QLocale>
+#include <QWidget>
 #include <QWindow>
 
 #include <exception>
