@@ -1,8 +1,8 @@
 // How soon after each wall-clock second boundary the tick arrives, for the
 // program's tick source and, side by side, a plain 1000 ms interval timer.
 // Usage: bench_tick_accuracy [seconds=60]
-#include "platform/Clock.h"
-#include "platform/TickSource.h"
+#include "clock/TickSource.h"
+#include "os/Clock.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

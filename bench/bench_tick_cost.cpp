@@ -3,10 +3,10 @@
 // Usage: bench_tick_cost [ticks=100000] [idle|busy]   (run with QT_QPA_PLATFORM=offscreen)
 // With a mode, only that kind of tick runs and nothing is printed: for instruction counts.
 #include "Alarm_timer.h"
-#include "platform/Clock.h"
-#include "platform/Dialogs.h"
-#include "platform/OsActions.h"
-#include "platform/TickSource.h"
+#include "clock/TickSource.h"
+#include "os/Clock.h"
+#include "os/OsActions.h"
+#include "ui/Dialogs.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,11 +1,11 @@
 #include "Alarm_timer.h"
 
-#include "platform/AccessibleActions.h"
-#include "platform/Application.h"
-#include "platform/Clock.h"
-#include "platform/Dialogs.h"
-#include "platform/OsActions.h"
-#include "platform/TickSource.h"
+#include "clock/TickSource.h"
+#include "os/Clock.h"
+#include "os/OsActions.h"
+#include "ui/AccessibleActions.h"
+#include "ui/Dialogs.h"
+#include "ui/ProgramWindows.h"
 #include "widgets/TimeLabel.h"
 
 #include <QApplication>
@@ -136,7 +136,7 @@ TForm1::TForm1(const Services& services, QWidget* parent)
     TrayIcon1->show();
     announceActionStates(this);
 
-    Application::setStaysOnTop(N3->isChecked());
+    ProgramWindows::setStaysOnTop(N3->isChecked());
 
     Timer1 = new TickSource(m_services.clock, this);
     bindEvents();
@@ -758,10 +758,10 @@ void TForm1::N3Click(QObject*)
     // The action has flipped its own check. The program's other windows follow: one that
     // stayed below a window kept on top could not be seen.
     const bool onTop = N3->isChecked();
-    Application::setStaysOnTop(onTop);
-    Application::keepOnTop(this, onTop);
+    ProgramWindows::setStaysOnTop(onTop);
+    ProgramWindows::keepOnTop(this, onTop);
     if (m_thanks)
-        Application::keepOnTop(m_thanks, onTop);
+        ProgramWindows::keepOnTop(m_thanks, onTop);
 }
 
 void TForm1::N4Click(QObject*) { S.ExitRequested = !N4->isChecked(); }

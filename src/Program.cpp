@@ -1,9 +1,9 @@
 #include "Program.h"
 
 #include "Alarm_timer.h"
+#include "os/Desktop.h"
+#include "ui/Application.h"
 #include "Unit2.h"
-#include "platform/Application.h"
-#include "platform/Desktop.h"
 
 
 int Program::run(Application& app) const

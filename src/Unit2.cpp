@@ -1,7 +1,7 @@
 #include "Unit2.h"
 
 #include "AuthorDetails.h"
-#include "platform/OsActions.h"
+#include "os/OsActions.h"
 
 #include <QAccessibleWidget>
 #include <QClipboard>

@@ -1,17 +1,18 @@
+#include "os/Clock.h"
+#include "os/Desktop.h"
+#include "os/OsActions.h"
 #include "Program.h"
-#include "platform/Application.h"
-#include "platform/Clock.h"
-#include "platform/Desktop.h"
-#include "platform/Dialogs.h"
-#include "platform/Fonts.h"
-#include "platform/OsActions.h"
+#include "ui/Application.h"
+#include "ui/Dialogs.h"
+#include "ui/Fonts.h"
+#include "ui/ProgramWindows.h"
 
 int main(int argc, char** argv)
 {
     Desktop::choosePlatform();
     Application app(argc, argv);
     Desktop::platformChosen();
-    Application::setTitle(QStringLiteral("Будильник таймер"));
+    ProgramWindows::setTitle(QStringLiteral("Будильник таймер"));
     app.installQtTranslation();
     installFonts();
 

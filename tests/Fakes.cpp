@@ -1,7 +1,7 @@
 #include "Fakes.h"
 
-#include "platform/Fonts.h"
-#include "platform/TickSource.h"
+#include "clock/TickSource.h"
+#include "ui/Fonts.h"
 
 void FakeOs::requestSessionEnd(SessionEnd what)
 {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Alarm_timer.h"
-#include "platform/Clock.h"
-#include "platform/Dialogs.h"
-#include "platform/OsActions.h"
+#include "os/Clock.h"
+#include "os/OsActions.h"
+#include "ui/Dialogs.h"
 
 #include <QDateTime>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "Fakes.h"
 
-#include "platform/TickSource.h"
+#include "clock/TickSource.h"
 
 #include <QTimeZone>
 #include <QtTest>

@@ -1,7 +1,7 @@
 // The real Linux backends at the process boundary: fake session services on a
 // private D-Bus daemon, and a fake xdg-open first on PATH.
 #include "Fakes.h"
-#include "platform/Desktop.h"
+#include "os/Desktop.h"
 
 #include <QDBusConnection>
 #include <QElapsedTimer>

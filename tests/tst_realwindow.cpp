@@ -1,9 +1,10 @@
 // The real window on a real X server, with the real clock, tick source and
 // message box: what a person sees, second by second.
+#include "clock/TickSource.h"
 #include "Fakes.h"
-#include "platform/Application.h"
-#include "platform/Fonts.h"
-#include "platform/TickSource.h"
+#include "ui/Application.h"
+#include "ui/Fonts.h"
+#include "ui/ProgramWindows.h"
 #include "widgets/TimeLabel.h"
 
 #include <QFileDialog>
@@ -507,7 +508,7 @@ private slots:
 int main(int argc, char** argv)
 {
     Application app(argc, argv);
-    Application::setTitle(QStringLiteral("Будильник таймер"));
+    ProgramWindows::setTitle(QStringLiteral("Будильник таймер"));
     if (!app.installQtTranslation())
         qWarning("Qt's Russian translation is missing");
     RealWindowTest test;

@@ -1,8 +1,9 @@
+#include "clock/TickSource.h"
 #include "Fakes.h"
 #include "Program.h"
+#include "ui/Application.h"
+#include "ui/ProgramWindows.h"
 #include "Unit2.h"
-#include "platform/Application.h"
-#include "platform/TickSource.h"
 
 #include <QMessageBox>
 #include <QtTest>
@@ -296,7 +297,7 @@ private slots:
 int main(int argc, char** argv)
 {
     Application app(argc, argv);
-    Application::setTitle(QStringLiteral("Будильник таймер"));
+    ProgramWindows::setTitle(QStringLiteral("Будильник таймер"));
     StartupTest test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -1,5 +1,5 @@
-#include "platform/Clock.h"
-#include "platform/WakeSource.h"
+#include "os/Clock.h"
+#include "os/WakeSource.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -8,7 +8,7 @@ trap 'rm -rf "$out"' EXIT
 cxx=$(command -v x86_64-w64-mingw32-g++-posix || command -v x86_64-w64-mingw32-g++)
 windres=$(command -v x86_64-w64-mingw32-windres)
 qt_flags=$(pkg-config --cflags Qt6Widgets Qt6Core)
-for f in "$src"/src/platform/*_windows.cpp; do
+for f in "$src"/src/os/windows/*.cpp; do
     # -Wno-attributes: the Linux Qt headers carry export markers MinGW reads as dllimport.
     "$cxx" -std=c++20 -c -Wall -Werror -Wno-attributes -I"$src/src" $qt_flags "$f" -o "$out/$(basename "$f").o"
     echo "ok - $(basename "$f")"

@@ -12,7 +12,7 @@ unset DISPLAY # nothing here needs a window
 cxx=$(command -v x86_64-w64-mingw32-g++-posix || command -v x86_64-w64-mingw32-g++)
 # A fixed image base: calls made by the program itself are those returning into it.
 "$cxx" -std=c++20 -O1 -Wall -Werror -municode -static -I"$src/src" \
-    "$src/tests/wine/wine_actions.cpp" "$src/src/platform/win32_actions_windows.cpp" \
+    "$src/tests/wine/wine_actions.cpp" "$src/src/os/windows/win32_actions.cpp" \
     -ladvapi32 -lshell32 -luser32 -Wl,--disable-dynamicbase,--image-base,0x140000000 \
     -o "$out/actions.exe"
 echo "ok - built and linked with MinGW-w64"

@@ -2,7 +2,7 @@
 // Each argument is a power action index, or "open:" and a path for the shell's "open". A
 // debug string before and after each one lets the test pick that one's Windows calls out of
 // Wine's relay trace.
-#include "platform/Win32Actions.h"
+#include "os/windows/Win32Actions.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
-#include "Dialogs.h"
+#include "ui/Dialogs.h"
 
-#include "Application.h"
+#include "ui/ProgramWindows.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -152,7 +152,7 @@ int runBox(QDialog& box, QWidget* owner)
     box.setWindowModality(Qt::ApplicationModal); // a message box resets its flags here
     box.setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                        Qt::WindowCloseButtonHint |
-                       (Application::staysOnTop() ? Qt::WindowStaysOnTopHint : Qt::Widget));
+                       (ProgramWindows::staysOnTop() ? Qt::WindowStaysOnTopHint : Qt::Widget));
     if (owner)
         box.setWindowIcon(owner->windowIcon());
     box.winId();
@@ -163,7 +163,7 @@ int runBox(QDialog& box, QWidget* owner)
 
 void showBox(QWidget* owner, QMessageBox::Icon icon, const QString& text)
 {
-    QMessageBox box(icon, Application::Title(), text, QMessageBox::Ok);
+    QMessageBox box(icon, ProgramWindows::title(), text, QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     fitBoxToScreen(box, owner ? owner->screen() : QGuiApplication::primaryScreen());
     runBox(box, owner);

@@ -1,4 +1,4 @@
-#include "desktop_entry_linux.h"
+#include "os/linux/desktop_entry.h"
 
 #include <dlfcn.h>
 

@@ -1,6 +1,6 @@
-#include "OsActions.h"
+#include "os/OsActions.h"
 
-#include "Win32Actions.h"
+#include "os/windows/Win32Actions.h"
 
 #include <QDir>
 #include <QSystemTrayIcon>

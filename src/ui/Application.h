@@ -7,8 +7,8 @@
 
 class Dialogs;
 
-// The application object: owns the title used by every message box and shows
-// exceptions that escape an event handler, after which the program goes on.
+// The application object: shows exceptions that escape an event handler, after which the
+// program goes on.
 class Application : public QApplication
 {
     Q_OBJECT
@@ -19,17 +19,6 @@ public:
     // Qt's own texts (standard buttons, the open-file dialog) in Russian, as the program's
     // own are, whatever the user's locale; false when no Russian translation of Qt is at hand.
     bool installQtTranslation();
-
-    static QString Title() { return s_title; }
-    static void setTitle(const QString& title) { s_title = title; }
-
-    // Whether the main window stays on top of other programs' windows: every window the
-    // program opens then does too, or it would open under the main window.
-    static bool staysOnTop() { return s_onTop; }
-    static void setStaysOnTop(bool onTop) { s_onTop = onTop; }
-    // Gives a window the stay-on-top hint or takes it away, on the native window as it is
-    // (setWindowFlags would make a new one: a flicker, and a shown window hidden).
-    static void keepOnTop(QWidget* window, bool onTop);
 
     // The box that shows an escaped exception; set before the first event.
     static void setDialogs(Dialogs* dialogs) { s_dialogs = dialogs; }
@@ -53,7 +42,5 @@ protected:
 private:
     QTranslator m_qtTexts;
     static std::function<void()> s_onQuit;
-    static QString s_title;
-    static bool s_onTop;
     static Dialogs* s_dialogs;
 };

@@ -1,4 +1,4 @@
-#include "AccessibleActions.h"
+#include "ui/AccessibleActions.h"
 
 #include <QAccessible>
 #include <QAction>

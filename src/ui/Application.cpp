@@ -1,16 +1,12 @@
-#include "Application.h"
+#include "ui/Application.h"
 
-#include "Dialogs.h"
+#include "ui/Dialogs.h"
 
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QWidget>
-#include <QWindow>
 
 #include <exception>
 
-QString Application::s_title;
-bool Application::s_onTop = false;
 Dialogs* Application::s_dialogs = nullptr;
 std::function<void()> Application::s_onQuit;
 
@@ -24,17 +20,6 @@ bool Application::installQtTranslation()
         m_qtTexts.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath));
     return loaded && installTranslator(&m_qtTexts);
-}
-
-void Application::keepOnTop(QWidget* window, bool onTop)
-{
-    const Qt::WindowFlags flags = window->windowFlags().setFlag(Qt::WindowStaysOnTopHint, onTop);
-    if (QWindow* native = window->windowHandle()) {
-        window->overrideWindowFlags(flags);
-        native->setFlags(flags);
-    } else {
-        window->setWindowFlags(flags);
-    }
 }
 
 QString Application::exceptionText(const QString& message)

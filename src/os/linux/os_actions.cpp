@@ -1,6 +1,6 @@
-#include "OsActions.h"
+#include "os/OsActions.h"
 
-#include "desktop_entry_linux.h"
+#include "os/linux/desktop_entry.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

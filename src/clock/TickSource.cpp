@@ -1,7 +1,7 @@
-#include "TickSource.h"
+#include "clock/TickSource.h"
 
-#include "Clock.h"
-#include "WakeSource.h"
+#include "os/Clock.h"
+#include "os/WakeSource.h"
 
 namespace {
 // Margin past the boundary, so a timer that fires a little early still sees the new second.

@@ -1,4 +1,4 @@
-#include "Win32Actions.h"
+#include "os/windows/Win32Actions.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
-#include "WakeSource.h"
+#include "os/WakeSource.h"
 
-#include "Clock.h"
+#include "os/Clock.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>

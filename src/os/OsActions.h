@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PowerAction.h"
+#include "os/PowerAction.h"
 
 #include <QString>
 #include <QUrl>

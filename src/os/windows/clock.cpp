@@ -1,4 +1,4 @@
-#include "Clock.h"
+#include "os/Clock.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "WakeSource.h"
+#include "os/WakeSource.h"
 
 #include <QFileSystemWatcher>
 #include <QSocketNotifier>

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// What every window of the program shares: the caption of its boxes, and whether they stay on
+// top of other programs' windows as the main window does (one that opened under the main window
+// kept on top could not be seen).
+namespace ProgramWindows {
+QString title();
+void setTitle(const QString& title);
+
+bool staysOnTop();
+void setStaysOnTop(bool onTop);
+// Gives a window the stay-on-top hint or takes it away, on the native window as it is
+// (setWindowFlags would make a new one: a flicker, and a shown window hidden).
+void keepOnTop(QWidget* window, bool onTop);
+} // namespace ProgramWindows
