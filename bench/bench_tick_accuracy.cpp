@@ -3,6 +3,7 @@
 // Usage: bench_tick_accuracy [seconds=60]
 #include "clock/TickSource.h"
 #include "os/Clock.h"
+#include "os/WakeSource.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -52,7 +53,8 @@ int main(int argc, char** argv)
     SystemClock clock;
     Series ticks{"tick source (re-armed)", {}, {}};
     Series naive{"plain 1000 ms QTimer", {}, {}};
-    TickSource source(clock);
+    WakeSource wake(clock);
+    TickSource source(clock, wake);
     QObject::connect(&source, &TickSource::Timer, [&] { ticks.record(); });
     QTimer plain;
     plain.setInterval(1000);

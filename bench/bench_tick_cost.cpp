@@ -6,6 +6,7 @@
 #include "clock/TickSource.h"
 #include "os/Clock.h"
 #include "os/OsActions.h"
+#include "os/WakeSource.h"
 #include "ui/Dialogs.h"
 
 #include <QApplication>
@@ -84,7 +85,8 @@ int main(int argc, char** argv)
     BenchClock clock;
     QuietDialogs dialogs;
     QuietOs os;
-    TForm1 form(Services{clock, dialogs, os});
+    WakeSource wake(clock);
+    TForm1 form(Services{clock, dialogs, os, wake});
     form.tickSource()->stop();
 
     const auto run = [&](bool busy) {

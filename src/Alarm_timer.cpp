@@ -15,7 +15,6 @@
 #include <QMenu>
 #include <QScreen>
 #include <QSystemTrayIcon>
-#include <QTimeZone>
 #include <QWindow>
 
 // The window's place as the program decides it, for following a window manager's reports
@@ -27,9 +26,7 @@ Q_LOGGING_CATEGORY(lcTray, "alarm.tray", QtInfoMsg)
 
 namespace {
 const QString kPlaceholder = QStringLiteral("--:--:--");
-// How long after a second boundary the tick comes, as the tick source arms it.
-constexpr qint64 kTickMarginMs = 2;
-constexpr qint64 kDay = 86400;
+using Kind = ClockEngine::Kind;
 
 // A window of the program's own (the thanks window, an open box) shown normal and in front,
 // also after a window manager or the person minimised it.
@@ -48,17 +45,11 @@ bool trayGestureShows(QSystemTrayIcon::ActivationReason reason, bool singleActiv
     return reason == QSystemTrayIcon::DoubleClick ||
            (singleActivation && reason == QSystemTrayIcon::Trigger);
 }
-
-void splitHMS(qint64 seconds, int& h, int& m, int& s)
-{
-    h = int(seconds / 3600);
-    m = int((seconds - qint64(h) * 3600) / 60);
-    s = int(seconds - qint64(h) * 3600 - qint64(m) * 60);
-}
 } // namespace
 
 // The controls of one clock's tab, so that both clocks share one algorithm.
 struct TForm1::ClockControls {
+    Kind kind;
     TShape* lamp;
     QLabel* target;
     QLabel* left;
@@ -72,13 +63,13 @@ struct TForm1::ClockControls {
 
 TForm1::ClockControls TForm1::alarmControls()
 {
-    return {alarmStarted, Label13,   Label17,   CheckBox6, Edit2,
+    return {Kind::Alarm, alarmStarted, Label13,   Label17,   CheckBox6, Edit2,
             CheckBox5,    ComboBox4, CheckBox4, ComboBox3};
 }
 
 TForm1::ClockControls TForm1::timerControls()
 {
-    return {timerStarted, Label11,   Label15,   CheckBox1, Edit1,
+    return {Kind::Timer, timerStarted, Label11,   Label15,   CheckBox1, Edit1,
             CheckBox2,    ComboBox2, CheckBox3, ComboBox1};
 }
 
@@ -138,7 +129,8 @@ TForm1::TForm1(const Services& services, QWidget* parent)
 
     ProgramWindows::setStaysOnTop(N3->isChecked());
 
-    Timer1 = new TickSource(m_services.clock, this);
+    Timer1 = new TickSource(m_services.clock, m_services.wake, this);
+    m_clocks = new ClockEngine(m_services.clock, *Timer1, this);
     bindEvents();
     Timer1->start();
 
@@ -154,6 +146,13 @@ TForm1::~TForm1() = default;
 void TForm1::bindEvents()
 {
     connect(Timer1, &TickSource::Timer, this, &TForm1::Timer1Timer);
+    connect(m_clocks, &ClockEngine::timeRead, this, [this](const QString& line) {
+        Label1->showText(line); // repaints only the characters that changed
+        fitCaption(Label1, line);
+    });
+    connect(m_clocks, &ClockEngine::leftCounted, this, &TForm1::showLeft);
+    connect(m_clocks, &ClockEngine::due, this,
+            [this](Kind kind) { kind == Kind::Alarm ? AlarmDone() : TimerDone(); });
     connect(TabControl1, &TTabControl::Change, this, &TForm1::TabControl1Change);
 
     const auto click = [this](QAbstractButton* button, void (TForm1::*handler)(QObject*)) {
@@ -207,32 +206,6 @@ void TForm1::bindEvents()
 
 // ---- Time text and the current time -------------------------------------------------
 
-QString TForm1::TwoDigits(int value)
-{
-    if (value >= 10)
-        return QString::number(value);
-    return u'0' + QString::number(value);
-}
-
-QString TForm1::FormatHMS(int hours, int minutes, int seconds)
-{
-    return TwoDigits(hours) + u':' + TwoDigits(minutes) + u':' + TwoDigits(seconds);
-}
-
-qint64 TForm1::wallSeconds(const QDateTime& local)
-{
-    return local.date().toJulianDay() * kDay + local.time().msecsSinceStartOfDay() / 1000;
-}
-
-qint64 TForm1::nextOccurrence(qint64 since, int hour, int minute, int second)
-{
-    const qint64 timeOfDay = ((qint64(hour) * 3600 + minute * 60 + second) % kDay + kDay) % kDay;
-    qint64 due = since - ((since % kDay) + kDay) % kDay + timeOfDay;
-    if (due <= since)
-        due += kDay;
-    return due;
-}
-
 void TForm1::setCaption(QLabel* label, const QString& text)
 {
     label->setText(text);
@@ -250,18 +223,7 @@ void TForm1::fitCaption(QLabel* label, const QString& text)
     }
 }
 
-void TForm1::ShowCurrentTime()
-{
-    const QDateTime now = m_services.clock.now();
-    const QTime time = now.time();
-    S.CurHour = time.hour();
-    S.CurMin = time.minute();
-    S.CurSec = time.second();
-    S.CurWall = wallSeconds(now);
-    S.CurrentTimeText = QStringLiteral("Текщее время:   ") + FormatHMS(S.CurHour, S.CurMin, S.CurSec);
-    Label1->showText(S.CurrentTimeText); // repaints only the characters that changed
-    fitCaption(Label1, S.CurrentTimeText);
-}
+void TForm1::ShowCurrentTime() { m_clocks->readTime(); }
 
 void TForm1::FormCreate(QObject*) { ShowCurrentTime(); }
 
@@ -276,42 +238,31 @@ void TForm1::setButtonsFromStop(bool stopEnabled)
 void TForm1::StartAlarm(bool arm)
 {
     if (!arm) {
+        m_clocks->disarm(Kind::Alarm);
         setCaption(Label13, kPlaceholder);
         setCaption(Label17, kPlaceholder);
         alarmStarted->setVisible(false);
         return;
     }
-    S.AlarmSec = CSpinEdit6->Value();
-    S.AlarmMin = CSpinEdit5->Value();
-    S.AlarmHour = CSpinEdit4->Value();
-    // Counted from the current-time fields the last refresh left, as the next tick continues from
-    // there; a target equal to them is a full day away.
-    S.AlarmSince = S.CurWall;
-    const qint64 left =
-        nextOccurrence(S.AlarmSince, S.AlarmHour, S.AlarmMin, S.AlarmSec) - S.AlarmSince;
-    splitHMS(left, S.LeftHour, S.LeftMin, S.LeftSec);
-    setCaption(Label13, FormatHMS(S.AlarmHour, S.AlarmMin, S.AlarmSec));
+    m_clocks->armAlarm(CSpinEdit4->Value(), CSpinEdit5->Value(), CSpinEdit6->Value());
+    const ClockState& S = m_clocks->state();
+    setCaption(Label13, ClockEngine::FormatHMS(S.AlarmHour, S.AlarmMin, S.AlarmSec));
     alarmStarted->setVisible(true);
 }
 
 bool TForm1::StartTimer(bool arm)
 {
     if (!arm) {
+        m_clocks->disarm(Kind::Timer);
         setCaption(Label11, kPlaceholder);
         setCaption(Label15, kPlaceholder);
         timerStarted->setVisible(false);
         return true;
     }
-    S.TimerSec = CSpinEdit3->Value();
-    S.TimerMin = CSpinEdit2->Value();
-    S.TimerHour = CSpinEdit1->Value();
-    // A negative field (typed, still focused) could otherwise make a timer that never ends.
-    if (qint64(S.TimerHour) * 3600 + qint64(S.TimerMin) * 60 + S.TimerSec <= 0)
+    if (!m_clocks->armTimer(CSpinEdit1->Value(), CSpinEdit2->Value(), CSpinEdit3->Value()))
         return false;
-    S.TimerArmedMs = m_services.clock.bootMs();
-    S.TimerArmedMsInto = m_services.clock.now().time().msec();
-    S.TimerTaken = 0;
-    setCaption(Label11, FormatHMS(S.TimerHour, S.TimerMin, S.TimerSec));
+    const ClockState& S = m_clocks->state();
+    setCaption(Label11, ClockEngine::FormatHMS(S.TimerHour, S.TimerMin, S.TimerSec));
     timerStarted->setVisible(true);
     return true;
 }
@@ -326,13 +277,6 @@ void TForm1::Button1Click(QObject*)
         setButtonsFromStop(true);
         N6->setEnabled(true);
     }
-    sleepAgain();
-}
-
-void TForm1::sleepAgain()
-{
-    if (Timer1->asleep() && !m_ended)
-        Timer1->sleepUntil(nextDueBootMs());
 }
 
 void TForm1::Button5Click(QObject*)
@@ -342,7 +286,6 @@ void TForm1::Button5Click(QObject*)
     else
         StartAlarm(false);
     setButtonsFromStop(false);
-    sleepAgain();
 }
 
 void TForm1::TabControl1Change(QObject*)
@@ -350,78 +293,16 @@ void TForm1::TabControl1Change(QObject*)
     const bool timer = TabControl1->TabIndex() != 0;
     GroupBox1->setVisible(timer);
     GroupBox2->setVisible(!timer);
-    setButtonsFromStop(timer ? timerStarted->Visible() : alarmStarted->Visible());
+    setButtonsFromStop(m_clocks->armed(timer ? Kind::Timer : Kind::Alarm));
 }
 
 // ---- The tick -----------------------------------------------------------------------
 
-void TForm1::Timer1Timer(QObject*)
+void TForm1::Timer1Timer(QObject*) { m_clocks->tick(); }
+
+void TForm1::showLeft(Kind kind, const QString& left)
 {
-    // Asleep (nothing of the window on screen), the tick comes only when something is due or
-    // the wall clock changed, and takes the seconds that have passed since the last: maybe none.
-    const bool woken = Timer1->asleep();
-    ShowCurrentTime();
-
-    if (alarmStarted->Visible()) {
-        // A clock moved back completes nothing: the alarm counts on from the new time.
-        if (S.CurWall < S.AlarmSince)
-            S.AlarmSince = S.CurWall;
-        const qint64 dueAt = nextOccurrence(S.AlarmSince, S.AlarmHour, S.AlarmMin, S.AlarmSec);
-        const bool due = S.CurWall >= dueAt;
-        if (!due)
-            S.AlarmSince = S.CurWall;
-        splitHMS(due ? 0 : dueAt - S.CurWall, S.LeftHour, S.LeftMin, S.LeftSec);
-        setCaption(Label17, FormatHMS(S.LeftHour, S.LeftMin, S.LeftSec));
-        if (due)
-            AlarmDone();
-    }
-
-    // Read after the alarm's part: its completion may have run a nested tick meanwhile.
-    if (timerStarted->Visible()) {
-        // One second a tick, as the display expects; more when whole seconds have passed that
-        // no tick took off (a late or merged tick, a sleep). Woken, the second boundaries passed
-        // since the last tick, as many ticks as would have come.
-        const qint64 sinceArming = m_services.clock.bootMs() - S.TimerArmedMs;
-        const qint64 taken =
-            woken ? qMax<qint64>(0, (sinceArming + S.TimerArmedMsInto) / 1000 - S.TimerTaken)
-                  : qMax<qint64>(1, sinceArming / 1000 - S.TimerTaken);
-        S.TimerTaken += taken;
-        const qint64 left =
-            qMax<qint64>(0, qint64(S.TimerHour) * 3600 + qint64(S.TimerMin) * 60 + S.TimerSec -
-                                taken);
-        splitHMS(left, S.TimerHour, S.TimerMin, S.TimerSec);
-        setCaption(Label15, FormatHMS(S.TimerHour, S.TimerMin, S.TimerSec));
-        if (left == 0)
-            TimerDone();
-    }
-
-    // Read anew: a completion's box may have shown the window meanwhile.
-    sleepAgain();
-}
-
-qint64 TForm1::nextDueBootMs() const
-{
-    const qint64 now = m_services.clock.bootMs();
-    qint64 due = -1;
-    const auto sooner = [&](qint64 at) { due = due < 0 ? at : qMin(due, at); };
-    if (alarmStarted->Visible()) {
-        const QDateTime wall = m_services.clock.now();
-        const qint64 wallMs = wallSeconds(wall) * 1000 + wall.time().msec();
-        const qint64 dueAt = nextOccurrence(S.AlarmSince, S.AlarmHour, S.AlarmMin, S.AlarmSec);
-        sooner(now + dueAt * 1000 - wallMs + kTickMarginMs);
-        // Summer time moves the local clock without setting the wall clock: the tick at that
-        // moment sees it as a clock moved by hand.
-        const QTimeZone zone = QTimeZone::systemTimeZone();
-        const QTimeZone::OffsetData change = zone.nextTransition(wall);
-        if (change.atUtc.isValid())
-            sooner(now + change.atUtc.toMSecsSinceEpoch() - wall.toMSecsSinceEpoch() + kTickMarginMs);
-    }
-    if (timerStarted->Visible()) {
-        const qint64 left = qint64(S.TimerHour) * 3600 + qint64(S.TimerMin) * 60 + S.TimerSec;
-        sooner(S.TimerArmedMs - S.TimerArmedMsInto + (S.TimerTaken + left) * 1000 + kTickMarginMs);
-    }
-    // Never at once: a moment already past would wake the program again and again.
-    return due < 0 ? -1 : qMax(due, now + kTickMarginMs);
+    setCaption(kind == Kind::Alarm ? Label17 : Label15, left);
 }
 
 // ---- Completion ---------------------------------------------------------------------
@@ -437,12 +318,12 @@ int TForm1::ItemIndex(const QComboBox* combo)
 
 void TForm1::Complete(const ClockControls& c)
 {
-    // Hidden first: ticks that run inside the message box must not complete it again.
+    // Disarmed first (the tick already did): ticks that run inside the message box must not
+    // complete it again, and asleep, the other clock's moment is still woken for.
+    m_clocks->disarm(c.kind);
     c.lamp->setVisible(false);
     setCaption(c.target, kPlaceholder);
     setCaption(c.left, kPlaceholder);
-    // Asleep, the other clock's moment is still woken for while this one's box is open.
-    sleepAgain();
     if (c.messageOption->isChecked()) {
         m_services.dialogs.showMessage(this, c.message->text());
         // The box returned because the program is ending (the session ends, a signal, «Выход»):
@@ -453,15 +334,15 @@ void TForm1::Complete(const ClockControls& c)
     if (c.launchOption->isChecked()) {
         // The count is read anew each time: the list may change while a box is open.
         for (int i = 0; i < c.launchList->count(); ++i) {
-            S.LaunchPath = c.launchList->itemText(i);
-            m_services.os.openPath(S.LaunchPath);
+            LaunchPath = c.launchList->itemText(i);
+            m_services.os.openPath(LaunchPath);
         }
     }
     if (c.actionOption->isChecked())
         PowerAction(ItemIndex(c.actionList));
     // Only this clock is disarmed; the buttons follow the tab on display.
     const bool timerTab = TabControl1->TabIndex() != 0;
-    setButtonsFromStop(timerTab ? timerStarted->Visible() : alarmStarted->Visible());
+    setButtonsFromStop(m_clocks->armed(timerTab ? Kind::Timer : Kind::Alarm));
 }
 
 void TForm1::AlarmDone() { Complete(alarmControls()); }
@@ -575,22 +456,7 @@ void TForm1::settlePlace(bool toTray)
                      << "hidden" << isHidden() << "to tray" << toTray;
     MenuItem2->setEnabled(place != WindowPlace::Place::Shown);
     MenuItem3->setEnabled(place != WindowPlace::Place::InTray);
-
-    // Nothing the tick shows can be seen from the tray or the task bar: the tick sleeps until
-    // something is due. Back on screen, the labels are brought up to date before the window is
-    // drawn, and the tick goes on each second.
-    if (place != WindowPlace::Place::Shown) {
-        if (!Timer1->asleep())
-            Timer1->sleepUntil(nextDueBootMs());
-    } else if (Timer1->asleep()) {
-        QMetaObject::invokeMethod(this, [this] {
-            if (!Timer1->asleep() || m_ended)
-                return;
-            Timer1Timer(Timer1);
-            if (m_window.place() == WindowPlace::Place::Shown)
-                Timer1->wake();
-        }, Qt::QueuedConnection);
-    }
+    m_clocks->setOnScreen(place == WindowPlace::Place::Shown);
 }
 
 void TForm1::showEvent(QShowEvent* event)
@@ -678,7 +544,7 @@ void TForm1::endForGood()
 {
     m_ended = true;
     // Nothing comes due any more while the program winds down.
-    Timer1->stop();
+    m_clocks->end();
     emit closed();
 }
 
@@ -698,7 +564,7 @@ void TForm1::FormResize(QObject*)
 
 void TForm1::FormCloseQuery(QObject*, bool& CanClose)
 {
-    if (!N4->isChecked() || S.ExitRequested) {
+    if (!N4->isChecked() || ExitRequested) {
         deleteTrayIcon();
         return;
     }
@@ -737,7 +603,7 @@ void TForm1::MenuItem3Click(QObject*) { askWindowState(windowState() | Qt::Windo
 
 void TForm1::MenuItem4Click(QObject*)
 {
-    S.ExitRequested = true;
+    ExitRequested = true;
     close();
 }
 
@@ -746,7 +612,7 @@ void TForm1::EndSession()
     if (m_ended)
         return;
     // The session is ending: agree, whatever the tray option says.
-    S.ExitRequested = true;
+    ExitRequested = true;
     if (!close()) {
         deleteTrayIcon();
         endForGood();
@@ -764,7 +630,7 @@ void TForm1::N3Click(QObject*)
         ProgramWindows::keepOnTop(m_thanks, onTop);
 }
 
-void TForm1::N4Click(QObject*) { S.ExitRequested = !N4->isChecked(); }
+void TForm1::N4Click(QObject*) { ExitRequested = !N4->isChecked(); }
 
 void TForm1::N5Click(QObject*)
 {

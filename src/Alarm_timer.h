@@ -1,6 +1,7 @@
 #pragma once
 
 #include "WindowPlace.h"
+#include "clock/ClockEngine.h"
 #include "ui_Alarm_timer.h"
 
 #include <QMainWindow>
@@ -12,6 +13,7 @@ class OsActions;
 class QSystemTrayIcon;
 class QMenu;
 class TickSource;
+class WakeSource;
 
 // The services the window reaches the outside world through; main() installs
 // the real ones and each test its fakes.
@@ -19,31 +21,8 @@ struct Services {
     Clock& clock;
     Dialogs& dialogs;
     OsActions& os;
-};
-
-// The clock state. Stopping or completing a clock changes only its labels and
-// lamp: its numbers keep their last values until it is armed again.
-struct ClockState {
-    int CurHour = 0, CurMin = 0, CurSec = 0;
-    QString CurrentTimeText;
-    int TimerHour = 0, TimerMin = 0, TimerSec = 0;
-    int AlarmHour = 0, AlarmMin = 0, AlarmSec = 0;
-    int LeftHour = 0, LeftMin = 0, LeftSec = 0;
-    QString LaunchPath;
-    bool ExitRequested = false;
-
-    // Wall time (seconds on the local calendar) of the current-time fields, and
-    // of the previous tick that the running alarm saw: the alarm is due at the
-    // first occurrence of its time of day after that.
-    qint64 CurWall = 0;
-    qint64 AlarmSince = 0;
-    // Boot-clock reading at the timer's arming and the seconds its ticks have
-    // taken off since, so that ticks that come late, merged or after a sleep
-    // catch up with the real time left instead of falling behind it.
-    qint64 TimerArmedMs = 0;
-    qint64 TimerTaken = 0;
-    // Milliseconds into the wall-clock second at the arming: the ticks come on second boundaries.
-    int TimerArmedMsInto = 0;
+    // What wakes the tick while the window is away from the screen.
+    WakeSource& wake;
 };
 
 class TForm1 : public QMainWindow, public Ui::TForm1
@@ -54,9 +33,6 @@ public:
     explicit TForm1(const Services& services, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    static QString TwoDigits(int value);
-    static QString FormatHMS(int hours, int minutes, int seconds);
-
     void ShowCurrentTime();
     void StartAlarm(bool arm);
     bool StartTimer(bool arm);
@@ -64,13 +40,9 @@ public:
     void TimerDone();
     void PowerAction(int index);
 
-    // Wall time as seconds on a plain local calendar, so that a clock moved by
-    // hand or for summer time is seen as a jump.
-    static qint64 wallSeconds(const QDateTime& local);
-    // The first moment after `since` whose time of day is the target; hour 24 is hour 0.
-    static qint64 nextOccurrence(qint64 since, int hour, int minute, int second);
-
-    const ClockState& state() const { return S; }
+    const ClockState& state() const { return m_clocks->state(); }
+    const QString& launchPath() const { return LaunchPath; }
+    bool exitRequested() const { return ExitRequested; }
     TickSource* tickSource() const { return Timer1; }
     QSystemTrayIcon* trayIcon() const { return TrayIcon1; }
     QMenu* popupMenu() const { return PopupMenu1; }
@@ -143,6 +115,7 @@ private:
     void guardField(TCSpinEdit* field, int bound);
     void setButtonsFromStop(bool stopEnabled);
     void Complete(const ClockControls& c);
+    void showLeft(ClockEngine::Kind kind, const QString& left);
     void AddToLaunchList(QComboBox* list, QCheckBox* option);
     void RemoveFromLaunchList(QComboBox* list, QCheckBox* option);
     static int ItemIndex(const QComboBox* combo);
@@ -151,19 +124,18 @@ private:
     void askWindowState(Qt::WindowStates state);
     // Puts the window where its state and the unit say, and the tray menu's entries with it.
     void settlePlace(bool toTray);
-    // The next moment on the boot clock a tick has work that changes more than the screen: a
-    // clock comes due, or summer time begins or ends before the alarm; -1 for none.
-    qint64 nextDueBootMs() const;
-    // Asleep, the tick's wake-up follows what is now due (a clock armed, stopped or ticked).
-    void sleepAgain();
     void endForGood();
     // Brings a modal box that is open (a completion's message, the open-file dialog) to the
     // front, normal: the person may have minimised it or left it behind other windows.
     void raiseOpenBox();
 
     Services m_services;
-    ClockState S;
     TickSource* Timer1 = nullptr;
+    ClockEngine* m_clocks = nullptr;
+    // The launch-list entry being opened; the next close ends the program instead of
+    // minimising it to the tray.
+    QString LaunchPath;
+    bool ExitRequested = false;
     QSystemTrayIcon* TrayIcon1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
     QWidget* m_thanks = nullptr;

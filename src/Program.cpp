@@ -2,6 +2,7 @@
 
 #include "Alarm_timer.h"
 #include "os/Desktop.h"
+#include "os/WakeSource.h"
 #include "ui/Application.h"
 #include "Unit2.h"
 
@@ -13,10 +14,11 @@ int Program::run(Application& app) const
     app.setQuitOnLastWindowClosed(false);
     Application::setDialogs(&dialogs);
 
+    WakeSource wake(clock);
     std::unique_ptr<TForm1> Form1;
     std::unique_ptr<TForm2> Form2;
     const bool started = Application::startGuarded([&] {
-        Form1 = std::make_unique<TForm1>(Services{clock, dialogs, os});
+        Form1 = std::make_unique<TForm1>(Services{clock, dialogs, os, wake});
         Form2 = makeThanks ? makeThanks(os) : std::make_unique<TForm2>(os);
         Form1->setThanksWindow(Form2.get());
         TForm1* form = Form1.get();

@@ -3,6 +3,7 @@
 #include "Alarm_timer.h"
 #include "os/Clock.h"
 #include "os/OsActions.h"
+#include "os/WakeSource.h"
 #include "ui/Dialogs.h"
 
 #include <QDateTime>
@@ -87,6 +88,7 @@ struct FormFixture {
     FakeClock clock;
     FakeDialogs dialogs;
     FakeOs os;
+    WakeSource wake{clock};
     std::unique_ptr<TForm1> form;
 
     FormFixture();

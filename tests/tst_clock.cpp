@@ -288,7 +288,7 @@ private slots:
         const int hour = targetHour >= 0 ? targetHour : target.hour();
         f.setFields(0, hour, target.minute(), target.second());
         f.start();
-        QCOMPARE(f.form->Label13->text(), TForm1::FormatHMS(hour, target.minute(), target.second()));
+        QCOMPARE(f.form->Label13->text(), ClockEngine::FormatHMS(hour, target.minute(), target.second()));
         for (int i = 0; i < steps.size(); ++i) {
             const QStringList step = steps[i].split(' ');
             if (step[0] == "wall") {
@@ -427,7 +427,7 @@ private slots:
         QFETCH(int, m);
         QFETCH(int, s);
         QFETCH(qint64, due);
-        QCOMPARE(TForm1::nextOccurrence(since, h, m, s), due);
+        QCOMPARE(ClockEngine::nextOccurrence(since, h, m, s), due);
     }
 };
 

@@ -39,7 +39,7 @@ private slots:
         QCOMPARE(stateInBox, QStringList({"lamp off", "--:--:--", "--:--:--", ""}));
         QCOMPARE(f.os.calls,
                  QStringList({"open:/tmp/a file", "open:/tmp/b", "privilege", "poweroff"}));
-        QCOMPARE(w.state().LaunchPath, QString("/tmp/b"));
+        QCOMPARE(w.launchPath(), QString("/tmp/b"));
         QVERIFY(!w.Button5->isEnabled());
         QVERIFY(w.Button1->isEnabled());
         // The options stay for the next run.

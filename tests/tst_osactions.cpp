@@ -2,6 +2,7 @@
 // private D-Bus daemon, and a fake xdg-open first on PATH.
 #include "Fakes.h"
 #include "os/Desktop.h"
+#include "os/WakeSource.h"
 
 #include <QDBusConnection>
 #include <QElapsedTimer>
@@ -136,7 +137,8 @@ private slots:
         FakeClock clock;
         FakeDialogs dialogs;
         SystemOsActions os;
-        TForm1 form(Services{clock, dialogs, os});
+        WakeSource wake(clock);
+        TForm1 form(Services{clock, dialogs, os, wake});
         form.PowerAction(index);
         if (calls.isEmpty()) {
             QTest::qWait(300);
@@ -158,7 +160,8 @@ private slots:
         FakeClock clock;
         FakeDialogs dialogs;
         SystemOsActions os;
-        TForm1 form(Services{clock, dialogs, os});
+        WakeSource wake(clock);
+        TForm1 form(Services{clock, dialogs, os, wake});
         QElapsedTimer t;
         t.start();
         form.PowerAction(3);

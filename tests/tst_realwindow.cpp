@@ -19,10 +19,11 @@ class RealWindowTest : public QObject
     SystemClock clock;
     QtDialogs dialogs;
     FakeOs os;
+    WakeSource wake{clock};
 
     std::unique_ptr<TForm1> showForm()
     {
-        auto form = std::make_unique<TForm1>(Services{clock, dialogs, os});
+        auto form = std::make_unique<TForm1>(Services{clock, dialogs, os, wake});
         form->show();
         if (!QTest::qWaitForWindowExposed(form.get()))
             return nullptr;

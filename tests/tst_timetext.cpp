@@ -27,7 +27,7 @@ private slots:
     {
         QFETCH(int, value);
         QFETCH(QString, text);
-        QCOMPARE(TForm1::TwoDigits(value), text);
+        QCOMPARE(ClockEngine::TwoDigits(value), text);
     }
 
     void formatHMS_data()
@@ -47,7 +47,7 @@ private slots:
         QFETCH(int, m);
         QFETCH(int, s);
         QFETCH(QString, text);
-        QCOMPARE(TForm1::FormatHMS(h, m, s), text);
+        QCOMPARE(ClockEngine::FormatHMS(h, m, s), text);
     }
 
     void topLine_data()
@@ -78,7 +78,8 @@ private slots:
         clock.set(QDateTime(QDate(2026, 1, 1), QTime(6, 30, 1)));
         FakeDialogs dialogs;
         FakeOs os;
-        TForm1 form(Services{clock, dialogs, os});
+        WakeSource wake(clock);
+        TForm1 form(Services{clock, dialogs, os, wake});
         QCOMPARE(form.Label1->text(), QString("Текщее время:   06:30:01"));
         // The line is as wide as its text: nothing of it is clipped.
         QVERIFY(form.Label1->width() >= form.Label1->sizeHint().width());

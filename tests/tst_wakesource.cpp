@@ -29,7 +29,7 @@ private slots:
     void wakesAtTheDueMoment()
     {
         SystemClock clock;
-        WakeSource wake;
+        WakeSource wake(clock);
         DueWakes woken(wake, clock);
         const qint64 due = clock.bootMs() + 300;
         wake.arm(due);
@@ -43,7 +43,7 @@ private slots:
     void aMomentPastWakesAtOnce()
     {
         SystemClock clock;
-        WakeSource wake;
+        WakeSource wake(clock);
         DueWakes woken(wake, clock);
         wake.arm(clock.bootMs() - 10000);
         QTRY_COMPARE_WITH_TIMEOUT(woken.at.size(), 1, 2000);
@@ -52,7 +52,7 @@ private slots:
     void disarmedOrNothingDueStaysAsleep()
     {
         SystemClock clock;
-        WakeSource wake;
+        WakeSource wake(clock);
         DueWakes woken(wake, clock);
         wake.arm(clock.bootMs() + 200);
         wake.disarm();
@@ -64,7 +64,8 @@ private slots:
     // Setting the wall clock (here to the time it already shows) wakes a sleeping program.
     void wallClockSetWakes()
     {
-        WakeSource wake;
+        SystemClock clock;
+        WakeSource wake(clock);
         QSignalSpy woken(&wake, &WakeSource::woken);
         wake.arm(-1);
         timespec now{};

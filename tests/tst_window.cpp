@@ -248,13 +248,13 @@ private slots:
     void trayOptionDrivesExitFlag()
     {
         FormFixture f;
-        QVERIFY(!f.form->state().ExitRequested);
+        QVERIFY(!f.form->exitRequested());
         f.form->N4->trigger();
         QVERIFY(!f.form->N4->isChecked());
-        QVERIFY(f.form->state().ExitRequested);
+        QVERIFY(f.form->exitRequested());
         f.form->N4->trigger();
         QVERIFY(f.form->N4->isChecked());
-        QVERIFY(!f.form->state().ExitRequested);
+        QVERIFY(!f.form->exitRequested());
     }
 
     void stayOnTopSurvivesTheTray()

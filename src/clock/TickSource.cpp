@@ -8,13 +8,13 @@ namespace {
 constexpr int kMarginMs = 2;
 } // namespace
 
-TickSource::TickSource(const Clock& clock, QObject* parent)
-    : QObject(parent), m_clock(clock), m_wake(new WakeSource(this))
+TickSource::TickSource(const Clock& clock, WakeSource& wake, QObject* parent)
+    : QObject(parent), m_clock(clock), m_wake(wake)
 {
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &TickSource::fire);
-    connect(m_wake, &WakeSource::woken, this, [this] {
+    connect(&m_wake, &WakeSource::woken, this, [this] {
         if (m_running && m_asleep)
             emit Timer(this);
     });
@@ -30,7 +30,7 @@ void TickSource::start()
 {
     m_running = true;
     if (m_asleep)
-        m_wake->arm(m_dueBootMs);
+        m_wake.arm(m_dueBootMs);
     else
         rearm();
 }
@@ -39,7 +39,7 @@ void TickSource::stop()
 {
     m_running = false;
     m_timer.stop();
-    m_wake->disarm();
+    m_wake.disarm();
 }
 
 void TickSource::sleepUntil(qint64 dueBootMs)
@@ -48,7 +48,7 @@ void TickSource::sleepUntil(qint64 dueBootMs)
     m_dueBootMs = dueBootMs;
     m_timer.stop();
     if (m_running)
-        m_wake->arm(dueBootMs);
+        m_wake.arm(dueBootMs);
 }
 
 void TickSource::wake()
@@ -57,7 +57,7 @@ void TickSource::wake()
         return;
     m_asleep = false;
     m_dueBootMs = -1;
-    m_wake->disarm();
+    m_wake.disarm();
     if (m_running)
         rearm();
 }

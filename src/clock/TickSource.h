@@ -16,7 +16,7 @@ class TickSource : public QObject
     Q_OBJECT
 
 public:
-    TickSource(const Clock& clock, QObject* parent = nullptr);
+    TickSource(const Clock& clock, WakeSource& wake, QObject* parent = nullptr);
 
     void start();
     void stop();
@@ -41,7 +41,7 @@ private:
 
     const Clock& m_clock;
     QTimer m_timer;
-    WakeSource* m_wake = nullptr;
+    WakeSource& m_wake;
     bool m_running = false;
     bool m_asleep = false;
     qint64 m_dueBootMs = -1;

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+class Clock;
+
 // Wakes the program at one moment on the boot clock (which counts the computer's sleep), and
 // whenever the wall clock is set or the time zone changes, with no wake-up in between: what a
 // program hidden in the tray needs to complete its clocks on time.
@@ -18,7 +20,8 @@ public:
     enum class Why { Due, ClockChanged };
     Q_ENUM(Why)
 
-    explicit WakeSource(QObject* parent = nullptr);
+    // Due moments are readings of this clock's bootMs().
+    explicit WakeSource(const Clock& clock, QObject* parent = nullptr);
     ~WakeSource() override;
 
     // Wakes at dueBootMs (a Clock::bootMs() reading; none when negative), and at each change of

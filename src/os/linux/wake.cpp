@@ -1,5 +1,7 @@
 #include "os/WakeSource.h"
 
+#include "os/Clock.h"
+
 #include <QFileSystemWatcher>
 #include <QSocketNotifier>
 
@@ -16,6 +18,8 @@ timespec fromMs(qint64 ms) { return {time_t(ms / 1000), long(ms % 1000) * 100000
 } // namespace
 
 struct WakeSource::Platform {
+    explicit Platform(const Clock& clock) : clock(clock) {}
+    const Clock& clock;
     // The due moment on the boot clock, which a suspend does not stop; and a wall-clock timer set
     // far away that the kernel cancels whenever the wall clock is set.
     int due = timerfd_create(CLOCK_BOOTTIME, TFD_NONBLOCK | TFD_CLOEXEC);
@@ -47,7 +51,8 @@ struct WakeSource::Platform {
     }
 };
 
-WakeSource::WakeSource(QObject* parent) : QObject(parent), d(new Platform)
+WakeSource::WakeSource(const Clock& clock, QObject* parent)
+    : QObject(parent), d(new Platform(clock))
 {
     if (d->due >= 0) {
         d->dueNotifier = new QSocketNotifier(d->due, QSocketNotifier::Read, this);
@@ -74,10 +79,12 @@ WakeSource::~WakeSource() = default;
 void WakeSource::arm(qint64 dueBootMs)
 {
     if (d->due >= 0) {
+        // The wait from now on the boot clock, which the clock handed in reads; a moment already
+        // past still wakes, at once (a zero wait would disarm).
+        const qint64 wait = dueBootMs - d->clock.bootMs();
         itimerspec when{};
-        // A moment already past still wakes, at once.
-        when.it_value = dueBootMs < 0 ? timespec{} : fromMs(qMax<qint64>(dueBootMs, 1));
-        timerfd_settime(d->due, TFD_TIMER_ABSTIME, &when, nullptr);
+        when.it_value = dueBootMs < 0 ? timespec{} : wait > 0 ? fromMs(wait) : timespec{0, 1};
+        timerfd_settime(d->due, 0, &when, nullptr);
         d->dueNotifier->setEnabled(dueBootMs >= 0);
     }
     if (d->wall >= 0 && !d->wallNotifier->isEnabled()) {

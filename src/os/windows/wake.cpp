@@ -13,8 +13,9 @@
 // count the computer's sleep, so the due moment is looked at again on waking.
 struct WakeSource::Platform : QAbstractNativeEventFilter {
     WakeSource* owner = nullptr;
+    explicit Platform(const Clock& clock) : clock(clock) {}
+    const Clock& clock;
     QTimer timer;
-    SystemClock clock;
     qint64 dueBootMs = -1;
     bool armed = false;
 
@@ -36,7 +37,8 @@ struct WakeSource::Platform : QAbstractNativeEventFilter {
     }
 };
 
-WakeSource::WakeSource(QObject* parent) : QObject(parent), d(new Platform)
+WakeSource::WakeSource(const Clock& clock, QObject* parent)
+    : QObject(parent), d(new Platform(clock))
 {
     d->owner = this;
     d->timer.setSingleShot(true);
