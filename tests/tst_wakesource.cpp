@@ -1,6 +1,9 @@
+#include "Fakes.h"
+
 #include "os/Clock.h"
 #include "os/WakeSource.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -47,6 +50,20 @@ private slots:
         DueWakes woken(wake, clock);
         wake.arm(clock.bootMs() - 10000);
         QTRY_COMPARE_WITH_TIMEOUT(woken.at.size(), 1, 2000);
+    }
+
+    // The due moment is a reading of the clock handed in, whatever the system's boot clock says:
+    // a test's clock, or a system whose boot clock another reading stands for.
+    void waitsOnTheClockHandedIn()
+    {
+        FakeClock clock; // its boot clock stands still, far from the system's
+        WakeSource wake(clock);
+        QElapsedTimer waited;
+        QSignalSpy woken(&wake, &WakeSource::woken);
+        waited.start();
+        wake.arm(clock.bootMs() + 400);
+        QTRY_COMPARE_WITH_TIMEOUT(woken.count(), 1, 5000);
+        QVERIFY2(waited.elapsed() >= 390, qPrintable(QStringLiteral("woke after %1 ms").arg(waited.elapsed())));
     }
 
     void disarmedOrNothingDueStaysAsleep()
