@@ -6,6 +6,7 @@
 #include "ui/AccessibleActions.h"
 #include "ui/Dialogs.h"
 #include "ui/ProgramWindows.h"
+#include "ui/Tray.h"
 #include "widgets/TimeLabel.h"
 
 #include <QApplication>
@@ -14,15 +15,11 @@
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QScreen>
-#include <QSystemTrayIcon>
 #include <QWindow>
 
 // The window's place as the program decides it, for following a window manager's reports
 // (QT_LOGGING_RULES="alarm.window.place.debug=true").
 Q_LOGGING_CATEGORY(lcPlace, "alarm.window.place", QtInfoMsg)
-// What the tray icon heard and when its menu opened and closed, for telling a click the program
-// never got from one it answered (QT_LOGGING_RULES="alarm.tray.debug=true").
-Q_LOGGING_CATEGORY(lcTray, "alarm.tray", QtInfoMsg)
 
 namespace {
 const QString kPlaceholder = QStringLiteral("--:--:--");
@@ -38,13 +35,6 @@ void bringToFront(QWidget* window)
     window->activateWindow();
 }
 
-// Whether a tray icon activation stands for the double click that shows the window. A
-// StatusNotifierItem host never reports a double click, only one activation.
-bool trayGestureShows(QSystemTrayIcon::ActivationReason reason, bool singleActivation)
-{
-    return reason == QSystemTrayIcon::DoubleClick ||
-           (singleActivation && reason == QSystemTrayIcon::Trigger);
-}
 } // namespace
 
 // The controls of one clock's tab, so that both clocks share one algorithm.
@@ -121,10 +111,7 @@ TForm1::TForm1(const Services& services, QWidget* parent)
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->addActions({N5, N6, MenuItem2, MenuItem3, N8, N9, N7, MenuItem4});
-    TrayIcon1 = new QSystemTrayIcon(windowIcon(), this);
-    TrayIcon1->setToolTip(QStringLiteral("Будильник Таймер"));
-    TrayIcon1->setContextMenu(PopupMenu1);
-    TrayIcon1->show();
+    TrayIcon1 = new Tray(windowIcon(), QStringLiteral("Будильник Таймер"), PopupMenu1, m_services.os, this);
     announceActionStates(this);
 
     ProgramWindows::setStaysOnTop(N3->isChecked());
@@ -194,14 +181,7 @@ void TForm1::bindEvents()
     menu(MenuItem3, &TForm1::MenuItem3Click);
     menu(MenuItem4, &TForm1::MenuItem4Click);
 
-    connect(PopupMenu1, &QMenu::aboutToShow, this, [] { qCDebug(lcTray) << "menu shown"; });
-    connect(PopupMenu1, &QMenu::aboutToHide, this, [] { qCDebug(lcTray) << "menu hidden"; });
-    connect(TrayIcon1, &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason reason) {
-                qCDebug(lcTray) << "activated" << reason;
-                if (trayGestureShows(reason, m_services.os.trayActivatesOnce()))
-                    TrayIcon1DblClick(TrayIcon1);
-            });
+    connect(TrayIcon1, &Tray::showAsked, this, [this] { TrayIcon1DblClick(TrayIcon1); });
 }
 
 // ---- Time text and the current time -------------------------------------------------
@@ -420,14 +400,12 @@ bool TForm1::minimisesToTray() const
 {
     // The person's option, and a notification area: without one a hidden window could never
     // be brought back.
-    return N4->isChecked() && TrayIcon1 && m_services.os.hasTray();
+    return N4->isChecked() && TrayIcon1->available();
 }
 
-void TForm1::deleteTrayIcon()
-{
-    delete TrayIcon1;
-    TrayIcon1 = nullptr;
-}
+void TForm1::deleteTrayIcon() { TrayIcon1->remove(); }
+
+QSystemTrayIcon* TForm1::trayIcon() const { return TrayIcon1->icon(); }
 
 void TForm1::askWindowState(Qt::WindowStates state)
 {

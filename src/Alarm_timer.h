@@ -13,6 +13,7 @@ class OsActions;
 class QSystemTrayIcon;
 class QMenu;
 class TickSource;
+class Tray;
 class WakeSource;
 
 // The services the window reaches the outside world through; main() installs
@@ -44,7 +45,7 @@ public:
     const QString& launchPath() const { return LaunchPath; }
     bool exitRequested() const { return ExitRequested; }
     TickSource* tickSource() const { return Timer1; }
-    QSystemTrayIcon* trayIcon() const { return TrayIcon1; }
+    QSystemTrayIcon* trayIcon() const;
     QMenu* popupMenu() const { return PopupMenu1; }
     QWidget* thanksWindow() const { return m_thanks; }
     void setThanksWindow(QWidget* w) { m_thanks = w; }
@@ -136,7 +137,7 @@ private:
     // minimising it to the tray.
     QString LaunchPath;
     bool ExitRequested = false;
-    QSystemTrayIcon* TrayIcon1 = nullptr;
+    Tray* TrayIcon1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
     QWidget* m_thanks = nullptr;
     bool m_centred = false;

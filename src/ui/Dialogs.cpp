@@ -1,6 +1,7 @@
 #include "ui/Dialogs.h"
 
 #include "ui/ProgramWindows.h"
+#include "ui/Tray.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -9,7 +10,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
@@ -69,40 +69,6 @@ void fitBoxToScreen(QMessageBox& box, const QScreen* screen)
 }
 
 namespace {
-// While a modal box is open, Qt blocks every other window of the program, the X tray icon
-// among them: it would answer neither its menu nor a double click. A window is never blocked
-// by a modal window that it is transient for, so the icon's window is made so for as long as
-// the box is open. Boxes nest strictly, so each restores what it found.
-class TrayAnswers
-{
-public:
-    explicit TrayAnswers(QWindow* box)
-    {
-        if (!box)
-            return;
-        for (QWindow* window : QGuiApplication::allWindows()) {
-            // The window Qt makes for an icon in an X notification area.
-            if (window->objectName() == QLatin1String("QSystemTrayIconSysWindow")) {
-                m_icon = window;
-                m_before = window->transientParent();
-                window->setTransientParent(box);
-                return;
-            }
-        }
-    }
-    ~TrayAnswers()
-    {
-        if (m_icon)
-            m_icon->setTransientParent(m_before);
-    }
-    TrayAnswers(const TrayAnswers&) = delete;
-    TrayAnswers& operator=(const TrayAnswers&) = delete;
-
-private:
-    QPointer<QWindow> m_icon;
-    QPointer<QWindow> m_before;
-};
-
 // Runs a box as a window of its own, not one transient for the main window: a window manager
 // minimises, hides, restores and places a transient with its parent, and a box must stay on
 // screen and on the workspace the person is on whatever happens to the main window, and must
@@ -156,7 +122,7 @@ int runBox(QDialog& box, QWidget* owner)
     if (owner)
         box.setWindowIcon(owner->windowIcon());
     box.winId();
-    TrayAnswers tray(box.windowHandle());
+    Tray::AnswersDuring tray(box.windowHandle());
     AttentionIfUnfocused attention(box);
     return box.exec();
 }
