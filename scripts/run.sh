@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the program.
+# Installs what is missing, builds the program (only it), and starts it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-scripts/build.sh -DALARM_BUILD_TESTS=OFF  # the tests are built by scripts/test.sh
+BUILD_TARGET=alarm_timer scripts/build.sh -DALARM_BUILD_TESTS=OFF  # the tests are built by scripts/test.sh
 exec build/alarm_timer

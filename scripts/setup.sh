@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and running need, only those missing; with --tests
-# also those the tests need; and any packages named as arguments.
-# Usage: scripts/setup.sh [--tests] [package...]
+# also those the tests need (--no-desktops: all but the desktops people use, about 1 GB); and any
+# packages named as arguments.
+# Usage: scripts/setup.sh [--tests [--no-desktops]] [package...]
 set -euo pipefail
 # Build: compiler, CMake, Ninja, Qt (libgl-dev for Qt's GL headers), Qt's Russian texts
 # (qt6-translations-l10n, built into the program). Run: the window fonts
@@ -14,21 +15,27 @@ pkgs=(g++ cmake ninja-build qt6-base-dev libgl-dev qt6-translations-l10n fonts-w
 #   x11-utils to drive and inspect windows, a private D-Bus (dbus, dbus-bin), procps for ps,
 #   the accessibility bus and the AT-SPI client a screen reader uses (at-spi2-core, python3-gi,
 #   gir1.2-atspi-2.0),
-#   the desktops people use, each with its window manager and its panel's tray (xfce4-panel and
-#   xfce4-session for XFCE; kwin-x11, plasma-workspace and plasma-desktop for KDE Plasma;
-#   gnome-shell with the AppIndicator extension for GNOME),
 #   MinGW-w64 and pkg-config to cross-compile the Windows files and Wine to run them,
 #   desktop-file-utils and appstream to validate the desktop entry and metainfo; the Debian
 #   package made (dpkg-dev and file for its dependencies), checked (lintian) and installed on
 #   a minimal Debian (debootstrap).
 tests=(xvfb xauth xdotool trayer openbox icewm xfwm4 libx11-dev libsm-dev weston xwayland x11-utils
        dbus dbus-bin procps at-spi2-core python3-gi gir1.2-atspi-2.0
-       xfce4-panel xfce4-session kwin-x11 plasma-workspace plasma-desktop gnome-shell gnome-shell-extension-appindicator
        g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 pkg-config wine wine64
        desktop-file-utils appstream dpkg-dev file lintian debootstrap)
+# The desktops people use, each with its window manager and its panel's tray (xfce4-panel and
+# xfce4-session for XFCE; kwin-x11, plasma-workspace and plasma-desktop for KDE Plasma;
+# gnome-shell with the AppIndicator extension for GNOME).
+desktops=(xfce4-panel xfce4-session kwin-x11 plasma-workspace plasma-desktop gnome-shell
+          gnome-shell-extension-appindicator)
 if [ "${1:-}" = --tests ]; then
     shift
     pkgs+=("${tests[@]}")
+    if [ "${1:-}" = --no-desktops ]; then
+        shift
+    else
+        pkgs+=("${desktops[@]}")
+    fi
 fi
 pkgs+=("$@")
 missing=()
