@@ -39,15 +39,14 @@ prepare_timer() {
     # The action list first, while no pop-up of the dialog's has just closed (Qt takes the
     # first click after one): its text field, the fourth item. Choosing it ticks its option.
     x11probe settle "$WIN" || fail "the window never settled"
-    xdotool mousemove --window "$WIN" 130 297 click 1 key Down Down Down Down
-    wait_for "$T" dark_at 30 271 || fail "«выключить компьютер» was not chosen"
+    click_on ComboBox1
+    xdotool key Down Down Down Down
+    wait_for "$T" checked CheckBox3 || fail "«выключить компьютер» was not chosen"
     open_file_dialog
     choose_file "$work/launch.sh"
     wait_for "$T" active_is "$WIN" || fail "the window did not get the focus back from the dialog"
     x11probe settle "$WIN" || fail "the window never settled after the dialog"
 }
-# Whether the window's pixel at X,Y is dark (a check mark, a letter).
-dark_at() { local c; c=$(x11probe pixel "$WIN" "$1" "$2"); [ $((16#${c:1:2})) -lt 64 ]; }
 # What the system was asked to do (other programs on the bus register with the fake desktop
 # session manager too).
 power_asked() { grep -E 'Shutdown|Reboot|Logout|PowerOff' "$asked"; }
@@ -88,7 +87,7 @@ for round in $(seq 1 "$ROUNDS"); do
 done
 
 # Without the tray option the window minimises onto the task bar; the box leaves it there.
-window_menu "Down Down Return"
+switch_hide_in_tray
 arm_timer 2
 xdotool windowminimize "$WIN"
 wait_for "$T" at minimised || fail "minimised without the tray option, the window is $(place)"

@@ -261,6 +261,33 @@ X11PROBE=${X11PROBE:-$(dirname "$APP_BIN")/tests/x11probe}
 SNI_HOST=${SNI_HOST:-$(dirname "$APP_BIN")/tests/sni_host}
 x11probe() { QT_QPA_PLATFORM=xcb "$X11PROBE" "$@"; }
 TEST_SM=${TEST_SM:-$(dirname "$APP_BIN")/tests/test_session_manager}
+CONTROLS_MAP=${CONTROLS_MAP:-$(dirname "$APP_BIN")/tests/controls_map}
+
+# The main window's controls by their names in the form ("tab:CAPTION" for a tab, "menu:TITLE"
+# for the menu bar), as "X Y LEFT TOP WIDTH HEIGHT" in the window: measured by the program's
+# own form, drawn off screen and with no bus (so that no second tray icon comes up).
+declare -A CONTROL=()
+learn_controls() {
+    local name kind rest
+    while IFS='|' read -r name kind rest; do
+        CONTROL[$name]=${rest//|/ }
+    done < <(DBUS_SESSION_BUS_ADDRESS=disabled: QT_QPA_PLATFORM=offscreen "$CONTROLS_MAP" 2>/dev/null)
+    [ -n "${CONTROL[Button1]:-}" ] || fail "the main window's controls could not be measured"
+}
+# pointer_on NAME: xdotool's words that put the pointer on the middle of the control NAME.
+pointer_on() {
+    local xy=(${CONTROL[$1]:-})
+    [ ${#xy[@]} -gt 0 ] || { echo "no-control:$1"; return 1; }
+    echo "mousemove --window $WIN ${xy[0]} ${xy[1]}"
+}
+# click_on NAME: a click on the middle of the control NAME, as a person aims.
+click_on() {
+    local words
+    words=$(pointer_on "$1") || fail "the main window has no control $1"
+    step "click $1"
+    # shellcheck disable=SC2086
+    xdotool $words click 1
+}
 
 # A session manager of the test's own (X session management protocol); the program started
 # next joins it. Commands go to it with sm_do, and sm_says checks what it answers.
@@ -287,6 +314,7 @@ start_app() {
     pids+=("$APP")
     wait_for "$T" shown || fail "no main window"
     WIN=$(xdo_search --onlyvisible --name '^БудильникТаймер$' | head -1)
+    [ -n "${CONTROL[Button1]:-}" ] || learn_controls
 }
 
 tray_icon() {  # the program's window embedded in the tray host
@@ -433,7 +461,7 @@ window_menu() {
     focus_window "$WIN"
     wait_for "$T" input_free || fail "a menu still holds the input before «Основа» is opened"
     before=$(app_windows)
-    xdotool mousemove --window "$WIN" 20 10 click 1
+    click_on "menu:Основа"
     wait_for "$T" new_window "$before" || fail "the menu «Основа» did not open"
     wait_for "$T" input_held || fail "the menu «Основа» never took the input"
     # shellcheck disable=SC2086
@@ -441,6 +469,8 @@ window_menu() {
     wait_for "$T" menu_closed || fail "the menu «Основа» did not close on: $1"
     wait_for "$T" active_is "$WIN" || fail "the window did not get the focus back from its menu"
 }
+switch_stay_on_top() { window_menu "Down Return"; }             # «Поверх окон»
+switch_hide_in_tray() { window_menu "Down Down Return"; }       # «Сворачивать в трей»
 
 # choose_file PATH: in the open-file dialog that has just opened (MENU), types PATH and
 # presses Return, as a person does; returns once the dialog has closed.
@@ -460,11 +490,11 @@ choose_file() {
     fi
     wait_for "$T" eval '! viewable '"$dialog" || fail "the open-file dialog did not close"
 }
-# open_file_dialog: clicks «+» on the tab shown; MENU is the dialog's window.
+# open_file_dialog: clicks «+» on the timer's tab; MENU is the dialog's window.
 open_file_dialog() {
     local before
     before=$(app_windows)
-    xdotool mousemove --window "$WIN" 224 252 click 1
+    click_on Button6
     wait_for "$T" new_window "$before" || fail "the open-file dialog did not open"
 }
 
@@ -521,8 +551,17 @@ typing_full_screen_when_due() {
     no_box || fail "the box came before the person was in the other program: a longer timer is needed here"
 }
 
-# The lamp of the clock whose tab is shown, lime while that clock runs.
-lamp_lit() { [ "$(x11probe pixel "$WIN" 244 97)" = "#00ff00" ]; }
+# The lamp of the clock whose tab is shown, lime while that clock runs (both lie in one place).
+lamp_lit() {
+    local lamp=(${CONTROL[timerStarted]})
+    [ "$(x11probe pixel "$WIN" "${lamp[0]}" "${lamp[1]}")" = "#00ff00" ]
+}
+# checked NAME: the check box NAME shows its check mark (dark where the mark crosses the box).
+checked() {
+    local box=(${CONTROL[$1]}) c
+    c=$(x11probe pixel "$WIN" $((box[2] + 7)) $((box[3] + 10)))
+    [ $((16#${c:1:2})) -lt 64 ]
+}
 
 # Gives the window the focus where the window manager tells which window has it (weston's X
 # window manager does not; there a click focuses).
@@ -532,21 +571,30 @@ focus_window() {
     fi
 }
 
+# show_tab CAPTION: the tab «Будильник» or «Таймер» clicked, and its page given time to come up.
+show_tab() {
+    click_on "tab:$1"
+    sleep 0.3
+}
+
 # Ticks the timer's message option (off at first), on the timer tab.
 timer_message_on() {
     focus_window "$WIN"
-    xdotool mousemove --window "$WIN" 100 60 click 1 sleep 0.3 mousemove --window "$WIN" 30 179 click 1
+    show_tab Таймер
+    click_on CheckBox1
 }
 
-# arm_clock TAB FIELD VALUE: on the tab at x TAB, types VALUE into the field at x FIELD and
-# presses Start; returns once the clock's lamp is lit (or its second has already come). The
+# arm_clock TAB FIELD VALUE: on the tab TAB, types VALUE into the field FIELD and presses
+# «Запустить»; returns once the clock's lamp is lit (or its second has already come). The
 # window must be on screen.
 arm_clock() {
     focus_window "$WIN"
-    xdotool mousemove --window "$WIN" "$1" 60 click 1 sleep 0.3 \
-            mousemove --window "$WIN" "$2" 115 click 1 key ctrl+a type "$3"
-    xdotool mousemove --window "$WIN" 215 145 click 1
-    wait_for "$T" eval 'lamp_lit || box_shown' || fail "the clock on the tab at $1 did not start"
+    show_tab "$1"
+    click_on "$2"
+    step "type $3"
+    xdotool key ctrl+a type "$3"
+    click_on Button1
+    wait_for "$T" eval 'lamp_lit || box_shown' || fail "the clock on the tab $1 did not start"
 }
-arm_timer() { arm_clock 100 160 "$1"; }  # for $1 seconds
-arm_alarm() { arm_clock 40 40 "$1"; }    # for $1 o'clock
+arm_timer() { arm_clock Таймер CSpinEdit3 "$1"; }    # for $1 seconds
+arm_alarm() { arm_clock Будильник CSpinEdit4 "$1"; } # for $1 o'clock

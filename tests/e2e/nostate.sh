@@ -18,11 +18,11 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 start_app
 # Use it: the thanks window, the timer armed on its tab, the stay-on-top option.
-xdotool mousemove --window "$WIN" 200 58 click 1
+click_on Button3   # «О программе»
 wait_for "$T" xdo_search --onlyvisible --name '^"Сказать спасибо"$' || fail "no thanks window"
 arm_timer 40
 lamp_lit || fail "the timer is not running"
-window_menu "Down Return"   # «Поверх окон»
+switch_stay_on_top
 wait_for "$T" eval 'xprop -id "$WIN" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE' ||
     fail "«Поверх окон» did not keep the window on top: $(xprop -id "$WIN" _NET_WM_STATE)"
 # The armed timer ticks on: its time left changes on screen.

@@ -90,7 +90,7 @@ expect_front "box closed"
 echo "ok - minimised into the tray with the box open: the box stays, Показать brings both back"
 
 # «Поверх окон» on: the box comes above the main window, which stays above the others.
-window_menu "Down Return"
+switch_stay_on_top
 above() { xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_ABOVE; }
 wait_for "$T" above "$WIN" || fail "«Поверх окон» did not keep the main window above"
 arm_timer 1
@@ -99,7 +99,7 @@ above "$BOX" || fail "with «Поверх окон» on the box is not kept abov
 [ "$(stack_index "$BOX")" -gt "$(stack_index "$WIN")" ] ||
     fail "with «Поверх окон» on the box is under the main window: $(xprop -root _NET_CLIENT_LIST_STACKING)"
 close_box "«Поверх окон»"
-window_menu "Down Return"
+switch_stay_on_top
 wait_for "$T" eval '! above "$WIN"' || fail "«Поверх окон» off left the main window above"
 echo "ok - with «Поверх окон» on the box comes above the main window"
 

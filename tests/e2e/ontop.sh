@@ -26,7 +26,7 @@ expect_over() {
     echo "ok - $2: above the main window"
 }
 
-window_menu "Down Return"   # «Поверх окон» on
+switch_stay_on_top   # on
 wait_for "$T" above "$WIN" || fail "«Поверх окон» did not keep the main window above"
 
 # The thanks window, from the tray menu's «О программе».
@@ -61,7 +61,7 @@ expect_over "$BOX" "the completion's box"
 close_box "the completion's box"
 
 # «Поверх окон» off: the box is an ordinary window again.
-window_menu "Down Return"
+switch_stay_on_top
 wait_for "$T" eval '! above "$WIN"' || fail "«Поверх окон» off left the main window above"
 arm_timer 1
 expect_box_in_front "«Поверх окон» off"

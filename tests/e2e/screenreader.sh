@@ -131,13 +131,13 @@ xdotool key Escape
 wait_for "$T" eval '! viewable "$DIALOG"' || fail "Escape did not close the open-file dialog"
 wait_for "$T" active_is "$WIN" || fail "the window did not get the focus back from the dialog"
 
-window_menu "Down Return"   # «Поверх окон»
+switch_stay_on_top
 expect "Поверх окон on" 100111 "$(state 1 0 0 1 1 1)"
 
-window_menu "Down Down Return"   # «Сворачивать в трей»
+switch_hide_in_tray
 expect "Сворачивать в трей off" 100111 "$(state 1 0 0 1 1 0)"
 
-window_menu "Down Return"
+switch_stay_on_top
 expect "Поверх окон off" 100111 "$(state 1 0 0 1 0 0)"
 
 tray_choose "Up Return" app_gone

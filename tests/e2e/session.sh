@@ -15,13 +15,12 @@ start_app
 sm_says registered
 wait_for "$T" tray_icon || fail "no tray icon in the tray host"
 
-# The timer, armed for a while with its message: the timer tab, the seconds field, the message
-# option, Start.
+# The timer, armed for a while with its message (counted from before the typing: «Запустить»
+# comes a little later).
 xdotool windowactivate --sync "$WIN"
-xdotool mousemove --window "$WIN" 100 60 click 1 sleep 0.3 \
-        mousemove --window "$WIN" 160 115 click 1 key ctrl+a type "$TIMER_SECONDS"
-xdotool mousemove --window "$WIN" 30 179 click 1 mousemove --window "$WIN" 215 145 click 1
+timer_message_on
 armed=$SECONDS
+arm_timer "$TIMER_SECONDS"
 # "Остановить таймер" is on from now on.
 MENU_SHOWN=1${MENU_SHOWN:1} MENU_TRAY=1${MENU_TRAY:1}
 
