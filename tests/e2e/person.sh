@@ -1,0 +1,176 @@
+# What a person does in the program's windows: its controls found by their names in the form,
+# the window's menu, the open-file dialog, a clock armed, a message box met. Sourced by
+# desktop.sh.
+
+CONTROLS_MAP=${CONTROLS_MAP:-$(dirname "$APP_BIN")/tests/controls_map}
+
+# The main window's controls by their names in the form ("tab:CAPTION" for a tab, "menu:TITLE"
+# for the menu bar), as "X Y LEFT TOP WIDTH HEIGHT" in the window: measured by the program's
+# own form, drawn off screen and with no bus (so that no second tray icon comes up).
+declare -A CONTROL=()
+learn_controls() {
+    local name kind rest
+    while IFS='|' read -r name kind rest; do
+        CONTROL[$name]=${rest//|/ }
+    done < <(DBUS_SESSION_BUS_ADDRESS=disabled: QT_QPA_PLATFORM=offscreen "$CONTROLS_MAP" 2>/dev/null)
+    [ -n "${CONTROL[Button1]:-}" ] || fail "the main window's controls could not be measured"
+}
+# pointer_on NAME: xdotool's words that put the pointer on the middle of the control NAME.
+pointer_on() {
+    local xy=(${CONTROL[$1]:-})
+    [ ${#xy[@]} -gt 0 ] || { echo "no-control:$1"; return 1; }
+    echo "mousemove --window $WIN ${xy[0]} ${xy[1]}"
+}
+# click_on NAME: a click on the middle of the control NAME, as a person aims.
+click_on() {
+    local words
+    words=$(pointer_on "$1") || fail "the main window has no control $1"
+    step "click $1"
+    # shellcheck disable=SC2086
+    xdotool $words click 1
+}
+
+# window_menu "KEYS": opens the main window's menu «Основа» with a click and presses the keys in
+# it (its first entry is «Поверх окон», its second «Сворачивать в трей»).
+window_menu() {
+    local before
+    focus_window "$WIN"
+    wait_for "$T" input_free || fail "a menu still holds the input before «Основа» is opened"
+    before=$(app_windows)
+    click_on "menu:Основа"
+    wait_for "$T" new_window "$before" || fail "the menu «Основа» did not open"
+    wait_for "$T" input_held || fail "the menu «Основа» never took the input"
+    # shellcheck disable=SC2086
+    xdotool key $1
+    wait_for "$T" menu_closed || fail "the menu «Основа» did not close on: $1"
+    wait_for "$T" active_is "$WIN" || fail "the window did not get the focus back from its menu"
+}
+switch_stay_on_top() { window_menu "Down Return"; }             # «Поверх окон»
+switch_hide_in_tray() { window_menu "Down Down Return"; }       # «Сворачивать в трей»
+
+# choose_file PATH: in the open-file dialog that has just opened (MENU), types PATH and
+# presses Return, as a person does; returns once the dialog has closed.
+choose_file() {
+    local dialog=$MENU
+    wait_for "$T" active_is "$dialog" || fail "the open-file dialog does not have the focus"
+    # Keys typed while a busy program has not yet taken in its new window go nowhere.
+    x11probe settle "$dialog" || fail "the open-file dialog never settled"
+    xdotool type "$1"
+    x11probe settle "$dialog" || fail "the open-file dialog never settled"
+    xdotool key Return
+    # The name field's completer may show its list and take the first Return, as a person
+    # sees and answers with a second one.
+    if ! wait_for 5 eval '! viewable '"$dialog"; then
+        echo "# the open-file dialog's completer took the first Return; again" >&2
+        xdotool key Return
+    fi
+    wait_for "$T" eval '! viewable '"$dialog" || fail "the open-file dialog did not close"
+}
+# open_file_dialog: clicks «+» on the timer's tab; MENU is the dialog's window.
+open_file_dialog() {
+    local before
+    before=$(app_windows)
+    click_on Button6
+    wait_for "$T" new_window "$before" || fail "the open-file dialog did not open"
+}
+
+# ---- A clock and its message box ----
+BOX_NAME='^Будильник таймер$'
+box() { xdo_search --onlyvisible --name "$BOX_NAME" 2>/dev/null | head -1; }
+box_shown() { [ -n "$(box)" ]; }
+no_box() { ! box_shown; }
+win_state() { xprop -id "$1" WM_STATE 2>/dev/null | awk -F': ' '/window state/ {print $2}'; }
+viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+active_is() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
+desktop_of() { xprop -id "$1" _NET_WM_DESKTOP 2>/dev/null | awk '{print $3}'; }
+current_desktop() { xprop -root _NET_CURRENT_DESKTOP | awk '{print $3}'; }
+# The box is on screen, viewable, normal and has the focus (the window manager gives it).
+expect_box_in_front() {
+    wait_for "$T" box_shown || fail "$1: no message box"
+    BOX=$(box)
+    wait_for "$T" active_is "$BOX" || fail "$1: the box does not have the focus ($(xdotool getactivewindow))"
+    viewable "$BOX" && [ "$(win_state "$BOX")" = Normal ] ||
+        fail "$1: the box is $(win_state "$BOX"), not on screen"
+    # Having the focus, it no longer asks for attention.
+    wait_for "$T" eval '! xprop -id "$BOX" _NET_WM_STATE | grep -q DEMANDS_ATTENTION' ||
+        fail "$1: the box has the focus and still asks for attention"
+}
+close_box() {  # as a person does: Return in the box that has the focus
+    wait_for "$T" active_is "$BOX" || fail "$1: the box does not have the focus"
+    xdotool key Return
+    wait_for "$T" no_box || fail "$1: the box did not close"
+}
+# Bottom to top, as the window manager stacks them.
+stack_index() {
+    local i=0 w
+    for w in $(xprop -root _NET_CLIENT_LIST_STACKING | grep -o '0x[0-9a-f]*'); do
+        [ "$((w))" = "$1" ] && { echo $i; return; }
+        i=$((i + 1))
+    done
+    echo -1
+}
+
+# typing_full_screen_when_due SECONDS: the timer with its message armed for SECONDS, and the
+# person typing in another program's full-screen window (OTHER, process "other") before it rings.
+typing_full_screen_when_due() {
+    xmessage -name other "another program" >/dev/null 2>&1 & other=$!; pids+=("$other")
+    other_window() { xdo_search --onlyvisible --classname '^other$' 2>/dev/null | head -1; }
+    wait_for "$T" eval '[ -n "$(other_window)" ]' || fail "no other program"
+    OTHER=$(other_window)
+    timer_message_on
+    arm_timer "$1"
+    x11probe fullscreen "$OTHER"
+    xdotool windowactivate --sync "$OTHER"
+    wait_for "$T" eval 'xprop -id "$OTHER" _NET_WM_STATE | grep -q FULLSCREEN' ||
+        fail "the other program is not full screen"
+    xdotool type --delay 50 "typing"
+    no_box || fail "the box came before the person was in the other program: a longer timer is needed here"
+}
+
+# The lamp of the clock whose tab is shown, lime while that clock runs (both lie in one place).
+lamp_lit() {
+    local lamp=(${CONTROL[timerStarted]})
+    [ "$(x11probe pixel "$WIN" "${lamp[0]}" "${lamp[1]}")" = "#00ff00" ]
+}
+# checked NAME: the check box NAME shows its check mark (dark where the mark crosses the box).
+checked() {
+    local box=(${CONTROL[$1]}) c
+    c=$(x11probe pixel "$WIN" $((box[2] + 7)) $((box[3] + 10)))
+    [ $((16#${c:1:2})) -lt 64 ]
+}
+
+# Gives the window the focus where the window manager tells which window has it (weston's X
+# window manager does not; there a click focuses).
+focus_window() {
+    if xprop -root _NET_ACTIVE_WINDOW | grep -q 'window id'; then
+        xdotool windowactivate --sync "$1"
+    fi
+}
+
+# show_tab CAPTION: the tab «Будильник» or «Таймер» clicked, and its page given time to come up.
+show_tab() {
+    click_on "tab:$1"
+    sleep 0.3
+}
+
+# Ticks the timer's message option (off at first), on the timer tab.
+timer_message_on() {
+    focus_window "$WIN"
+    show_tab Таймер
+    click_on CheckBox1
+}
+
+# arm_clock TAB FIELD VALUE: on the tab TAB, types VALUE into the field FIELD and presses
+# «Запустить»; returns once the clock's lamp is lit (or its second has already come). The
+# window must be on screen.
+arm_clock() {
+    focus_window "$WIN"
+    show_tab "$1"
+    click_on "$2"
+    step "type $3"
+    xdotool key ctrl+a type "$3"
+    click_on Button1
+    wait_for "$T" eval 'lamp_lit || box_shown' || fail "the clock on the tab $1 did not start"
+}
+arm_timer() { arm_clock Таймер CSpinEdit3 "$1"; }    # for $1 seconds
+arm_alarm() { arm_clock Будильник CSpinEdit4 "$1"; } # for $1 o'clock

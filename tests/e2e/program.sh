@@ -1,0 +1,149 @@
+# The program under test as the tests see it: started, its main window's place, its tray
+# icon and the icon's menu. Sourced by desktop.sh.
+
+# Starts the program; sets APP (pid) and WIN (main window).
+start_app() {
+    # Only the program joins the test's own session manager, if there is one.
+    SESSION_MANAGER=${APP_SESSION_MANAGER:-} "$APP_BIN" >"$LOG" 2>&1 & APP=$!
+    pids+=("$APP")
+    wait_for "$T" shown || fail "no main window"
+    WIN=$(xdo_search --onlyvisible --name '^БудильникТаймер$' | head -1)
+    [ -n "${CONTROL[Button1]:-}" ] || learn_controls
+}
+
+tray_icon() {  # the program's window embedded in the tray host
+    local w
+    for w in $(xdo_search --pid "$APP" 2>/dev/null); do
+        [ "$w" = "$WIN" ] && continue
+        local geo; geo=$(xdotool getwindowgeometry "$w" | awk '/Geometry/ {print $2}')
+        # An icon-sized window: the one the tray host embeds.
+        if [ -n "$geo" ] && [ "${geo%x*}" -le 48 ]; then echo "$w"; return 0; fi
+    done
+    return 1
+}
+
+shown() { xdo_search --onlyvisible --name '^БудильникТаймер$' | grep -q .; }
+hidden() { ! shown; }
+app_gone() { ! kill -0 "$APP" 2>/dev/null || [[ $(ps -o stat= -p "$APP") == Z* ]]; }
+wm_state() { xprop -id "$WIN" WM_STATE 2>/dev/null | awk -F': ' '/window state/ {print $2}'; }
+visible_windows() { xdo_search --onlyvisible --pid "$APP" 2>/dev/null | wc -l; }
+
+wait_app_exit() {  # waits for the program to end; its exit code goes into RC
+    RC=0
+    wait_for "$T" app_gone || fail "program did not end"
+    wait "$APP" || RC=$?
+}
+
+# Where the main window is, as the X server and the window manager have it: shown (mapped,
+# normal), minimised (iconic) or tray (withdrawn: unmapped, no task-bar entry).
+place() {
+    local map state
+    map=$(xwininfo -id "$WIN" 2>/dev/null | awk '/Map State/ {print $3}')
+    state=$(wm_state)
+    case "$map/$state" in
+        IsViewable/Normal) echo shown ;;
+        */Iconic) echo minimised ;;
+        IsUnMapped/Withdrawn | IsUnMapped/) echo tray ;;
+        *) echo "other($map/$state)" ;;
+    esac
+}
+at() { [ "$(place)" = "$1" ]; }
+# A window in the tray must come back as it went, not minimised: one that carries the
+# minimised hint there is taken in minimised again by a window manager that reads the hint
+# before the program's own request to bring it back.
+iconic_hint() { xprop -id "$WIN" WM_HINTS 2>/dev/null | grep -q 'Initial state is Iconic'; }
+
+# The program's visible windows, one id a line, sorted.
+app_windows() { xdo_search --onlyvisible --pid "$APP" 2>/dev/null | sort; }
+# Sets MENU to a window of the program that is on screen and was not in $1.
+new_window() { MENU=$(comm -13 <(echo "$1") <(app_windows) | head -1); [ -n "$MENU" ]; }
+menu_closed() { ! xwininfo -id "$MENU" 2>/dev/null | grep -q IsViewable; }
+
+# Each input below is sent once, when what makes it safe is seen: a click on the icon once the
+# icon is on screen and no menu holds the keyboard or the pointer any more (a person's next
+# click comes after the last menu has gone), keys once the open menu holds them. An input the
+# program then drops fails the step.
+input_held() { x11probe input-held; }
+input_free() { ! x11probe input-held; }
+
+# click_icon "CLICK": clicks the tray icon once it is safe as above, and once a double click's
+# time (Qt's 400 ms, and some more) has passed since the last click on it: a click sooner makes
+# a double click with that one, and a double click of the right button opens no menu.
+ICON_CLICKED=$(mktemp)
+click_icon() {
+    local icon last now
+    # xdotool ends at the first X error, and one comes whenever a window of the program goes
+    # while it lists them (a box just closed): the icon is looked for until a listing finds it.
+    wait_for "$T" eval 'icon=$(tray_icon)' || fail "no tray icon"
+    wait_for "$T" viewable "$icon" || fail "the tray icon is not on screen"
+    wait_for "$T" input_free || fail "a menu still holds the input before the tray icon is clicked"
+    last=$(cat "$ICON_CLICKED"); now=$(date +%s%3N)
+    [ -z "$last" ] || [ $((now - last)) -ge 500 ] || sleep "0.$(printf %03d $((500 - (now - last))))"
+    step "click $1 on the tray icon $icon at $(xdotool getwindowgeometry "$icon" | tr -s ' \n' ' ')"
+    # shellcheck disable=SC2086
+    xdotool mousemove --window "$icon" 11 14 click $1
+    date +%s%3N >"$ICON_CLICKED"
+}
+
+# Opens the tray menu with one right click on the icon; MENU is its window.
+open_menu() {
+    local before
+    before=$(app_windows)
+    click_icon 3
+    wait_for "$T" new_window "$before" || fail "a right click on the tray icon opened no menu"
+    step "menu $MENU opened"
+    wait_for "$T" input_held || fail "the tray menu never took the input"
+    [ -n "${E2E_SHOTS:-}" ] && x11probe shot 0 "$E2E_SHOTS/menu-$$.png" 2>/dev/null || true
+    return 0
+}
+
+# Closes the open menu with one Escape.
+close_menu() {
+    step "Escape"
+    xdotool key Escape
+    wait_for "$T" menu_closed || fail "Escape did not close the menu"
+    wait_for "$T" input_free || fail "the closed menu still holds the input"
+}
+
+# A double click on the tray icon.
+tray_double_click() { click_icon "--repeat 2 --delay 80 1"; }
+
+# Reads the tray menu's entries: one digit each (1 enabled, 0 disabled) for "Остановить
+# таймер", "Остановить будильник", "Показать", "Свернуть", "О программе", "Выход". The
+# pointer is moved off the menu first so that no entry is drawn highlighted; the reading is
+# taken once two in a row agree.
+MENU_SHOWN=000111 MENU_MINIMISED=001111 MENU_TRAY=001011
+menu_entries() {
+    local rows last="" n
+    open_menu
+    xdotool mousemove 1 1
+    for n in $(seq 1 50); do
+        rows=$(x11probe menu-rows "$MENU" 2>/dev/null || true)
+        [ ${#rows} = 6 ] && [ "$rows" = "$last" ] && break
+        last=$rows
+        sleep 0.1
+    done
+    close_menu
+    echo "$rows"
+}
+
+# expect_place PLACE MENU STEP: the window reaches PLACE, stays there while the tray menu is
+# read, and the menu reads MENU.
+expect_place() {
+    wait_for "$T" at "$1" || fail "$3: the window is $(place), not $1"
+    [ "$1" != tray ] || ! iconic_hint || fail "$3: in the tray, the window carries the minimised hint"
+    local rows; rows=$(menu_entries)
+    [ "$rows" = "$2" ] || fail "$3: the window is $1 but the tray menu reads $rows, not $2"
+    at "$1" || fail "$3: the window went from $1 to $(place) while the menu was read"
+}
+
+# tray_choose "KEYS" CHECK...: opens the tray menu, presses the keys and waits until the
+# command CHECK succeeds.
+tray_choose() {
+    local keys=$1; shift
+    open_menu
+    step "keys $keys"
+    # shellcheck disable=SC2086
+    xdotool key $keys
+    wait_for "$T" "$@" || fail "the tray menu did not do: $* (keys: $keys)"
+}
