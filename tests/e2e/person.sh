@@ -15,19 +15,17 @@ learn_controls() {
     done < <(DBUS_SESSION_BUS_ADDRESS=disabled: QT_QPA_PLATFORM=offscreen "$CONTROLS_MAP" 2>/dev/null)
     [ -n "${CONTROL[Button1]:-}" ] || fail "the main window's controls could not be measured"
 }
-# pointer_on NAME: xdotool's words that put the pointer on the middle of the control NAME.
-pointer_on() {
-    local xy=(${CONTROL[$1]:-})
-    [ ${#xy[@]} -gt 0 ] || { echo "no-control:$1"; return 1; }
-    echo "mousemove --window $WIN ${xy[0]} ${xy[1]}"
+# control NAME: AT holds "X Y LEFT TOP WIDTH HEIGHT" of the control NAME.
+control() {
+    [ -n "${CONTROL[Button1]:-}" ] || learn_controls
+    [ -n "${CONTROL[$1]:-}" ] || fail "the main window has no control $1"
+    read -r -a AT <<<"${CONTROL[$1]}"
 }
 # click_on NAME: a click on the middle of the control NAME, as a person aims.
 click_on() {
-    local words
-    words=$(pointer_on "$1") || fail "the main window has no control $1"
+    control "$1"
     step "click $1"
-    # shellcheck disable=SC2086
-    xdotool $words click 1
+    xdotool mousemove --window "$WIN" "${AT[0]}" "${AT[1]}" click 1
 }
 
 # window_menu "KEYS": opens the main window's menu «Основа» with a click and presses the keys in
@@ -129,13 +127,14 @@ typing_full_screen_when_due() {
 
 # The lamp of the clock whose tab is shown, lime while that clock runs (both lie in one place).
 lamp_lit() {
-    local lamp=(${CONTROL[timerStarted]})
-    [ "$(x11probe pixel "$WIN" "${lamp[0]}" "${lamp[1]}")" = "#00ff00" ]
+    control timerStarted
+    [ "$(x11probe pixel "$WIN" "${AT[0]}" "${AT[1]}")" = "#00ff00" ]
 }
 # checked NAME: the check box NAME shows its check mark (dark where the mark crosses the box).
 checked() {
-    local box=(${CONTROL[$1]}) c
-    c=$(x11probe pixel "$WIN" $((box[2] + 7)) $((box[3] + 10)))
+    local c
+    control "$1"
+    c=$(x11probe pixel "$WIN" $((AT[2] + 7)) $((AT[3] + 10)))
     [ $((16#${c:1:2})) -lt 64 ]
 }
 

@@ -8,7 +8,6 @@ start_app() {
     pids+=("$APP")
     wait_for "$T" shown || fail "no main window"
     WIN=$(xdo_search --onlyvisible --name '^БудильникТаймер$' | head -1)
-    [ -n "${CONTROL[Button1]:-}" ] || learn_controls
 }
 
 tray_icon() {  # the program's window embedded in the tray host
