@@ -53,14 +53,14 @@ struct TForm1::ClockControls {
 
 TForm1::ClockControls TForm1::alarmControls()
 {
-    return {Kind::Alarm, alarmStarted, Label13,   Label17,   CheckBox6, Edit2,
-            CheckBox5,    ComboBox4, CheckBox4, ComboBox3};
+    return {Kind::Alarm, alarmStarted, Label13,   Label17,   CheckBox6,
+            Edit2,       CheckBox5,    ComboBox4, CheckBox4, ComboBox3};
 }
 
 TForm1::ClockControls TForm1::timerControls()
 {
-    return {Kind::Timer, timerStarted, Label11,   Label15,   CheckBox1, Edit1,
-            CheckBox2,    ComboBox2, CheckBox3, ComboBox1};
+    return {Kind::Timer, timerStarted, Label11,   Label15,   CheckBox1,
+            Edit1,       CheckBox2,    ComboBox2, CheckBox3, ComboBox1};
 }
 
 TForm1::TForm1(const Services& services, QWidget* parent)
@@ -111,7 +111,8 @@ TForm1::TForm1(const Services& services, QWidget* parent)
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->addActions({N5, N6, MenuItem2, MenuItem3, N8, N9, N7, MenuItem4});
-    TrayIcon1 = new Tray(windowIcon(), QStringLiteral("Будильник Таймер"), PopupMenu1, m_services.os, this);
+    TrayIcon1 =
+        new Tray(windowIcon(), QStringLiteral("Будильник Таймер"), PopupMenu1, m_services.os, this);
     announceActionStates(this);
 
     ProgramWindows::setStaysOnTop(N3->isChecked());

@@ -63,7 +63,8 @@ private slots:
         waited.start();
         wake.arm(clock.bootMs() + 400);
         QTRY_COMPARE_WITH_TIMEOUT(woken.count(), 1, 5000);
-        QVERIFY2(waited.elapsed() >= 390, qPrintable(QStringLiteral("woke after %1 ms").arg(waited.elapsed())));
+        QVERIFY2(waited.elapsed() >= 390,
+                 qPrintable(QStringLiteral("woke after %1 ms").arg(waited.elapsed())));
     }
 
     void disarmedOrNothingDueStaysAsleep()

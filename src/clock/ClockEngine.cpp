@@ -120,7 +120,8 @@ void ClockEngine::tick()
         splitHMS(isDue ? 0 : dueAt - S.CurWall, S.LeftHour, S.LeftMin, S.LeftSec);
         emit leftCounted(Kind::Alarm, FormatHMS(S.LeftHour, S.LeftMin, S.LeftSec));
         if (isDue) {
-            // Disarmed first: ticks that run while its completion is shown must not complete it again.
+            // Disarmed first: ticks that run while its completion is shown must not complete it
+            // again.
             disarm(Kind::Alarm);
             emit due(Kind::Alarm);
         }
