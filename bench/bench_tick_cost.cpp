@@ -4,6 +4,7 @@
 // With a mode, only that kind of tick runs and nothing is printed: for instruction counts.
 #include "Alarm_timer.h"
 #include "clock/TickSource.h"
+#include "os/Awake.h"
 #include "os/Clock.h"
 #include "os/OsActions.h"
 #include "os/WakeSource.h"
@@ -20,7 +21,9 @@ class BenchClock : public Clock
 {
 public:
     QDateTime now() const override { return m_now; }
+    QTimeZone timeZone() const override { return QTimeZone::systemTimeZone(); }
     qint64 bootMs() const override { return m_ms; }
+    qint64 sleptMs() const override { return 0; }
     void advance() { m_now = m_now.addMSecs(1000), m_ms += 1000; }
 
 private:
@@ -33,7 +36,16 @@ class QuietDialogs : public Dialogs
 public:
     void showMessage(QWidget*, const QString&) override {}
     void showError(QWidget*, const QString&) override {}
+    bool ask(QWidget*, const QString&) override { return false; }
     QString getOpenFileName(QWidget*) override { return {}; }
+};
+
+class QuietAwake : public Awake
+{
+public:
+    void hold(bool) override {}
+    void wakeAt(qint64) override {}
+    void keepScreenOn(bool) override {}
 };
 
 class QuietOs : public OsActions
@@ -86,7 +98,8 @@ int main(int argc, char** argv)
     QuietDialogs dialogs;
     QuietOs os;
     WakeSource wake(clock);
-    TForm1 form(Services{clock, dialogs, os, wake});
+    QuietAwake awake;
+    TForm1 form(Services{clock, dialogs, os, wake, awake});
     form.tickSource()->stop();
 
     const auto run = [&](bool busy) {

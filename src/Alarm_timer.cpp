@@ -1,6 +1,6 @@
 #include "Alarm_timer.h"
 
-#include "clock/TickSource.h"
+#include "os/Awake.h"
 #include "os/Clock.h"
 #include "os/OsActions.h"
 #include "ui/AccessibleActions.h"
@@ -117,10 +117,9 @@ TForm1::TForm1(const Services& services, QWidget* parent)
 
     ProgramWindows::setStaysOnTop(N3->isChecked());
 
-    Timer1 = new TickSource(m_services.clock, m_services.wake, this);
-    m_clocks = new ClockEngine(m_services.clock, *Timer1, this);
+    m_clocks = new ClockEngine(m_services.clock, m_services.wake, m_services.awake, this);
     bindEvents();
-    Timer1->start();
+    m_clocks->start();
 
     // The first control in tab order has the focus when the window first becomes active; the
     // focus chain itself starts with whatever was created first.
@@ -133,14 +132,14 @@ TForm1::~TForm1() = default;
 
 void TForm1::bindEvents()
 {
-    connect(Timer1, &TickSource::Timer, this, &TForm1::Timer1Timer);
     connect(m_clocks, &ClockEngine::timeRead, this, [this](const QString& line) {
         Label1->showText(line); // repaints only the characters that changed
         fitCaption(Label1, line);
     });
     connect(m_clocks, &ClockEngine::leftCounted, this, &TForm1::showLeft);
-    connect(m_clocks, &ClockEngine::due, this,
-            [this](Kind kind) { kind == Kind::Alarm ? AlarmDone() : TimerDone(); });
+    connect(m_clocks, &ClockEngine::due, this, [this](Kind kind, ClockEngine::Arrival arrival) {
+        kind == Kind::Alarm ? AlarmDone(arrival) : TimerDone(arrival);
+    });
     connect(TabControl1, &TTabControl::Change, this, &TForm1::TabControl1Change);
 
     const auto click = [this](QAbstractButton* button, void (TForm1::*handler)(QObject*)) {
@@ -216,13 +215,20 @@ void TForm1::setButtonsFromStop(bool stopEnabled)
     Button1->setEnabled(!Button5->isEnabled());
 }
 
+Kind TForm1::tabClock() const { return TabControl1->TabIndex() != 0 ? Kind::Timer : Kind::Alarm; }
+
+void TForm1::showStopped(const ClockControls& c)
+{
+    c.lamp->setVisible(false);
+    setCaption(c.target, kPlaceholder);
+    setCaption(c.left, kPlaceholder);
+}
+
 void TForm1::StartAlarm(bool arm)
 {
     if (!arm) {
         m_clocks->disarm(Kind::Alarm);
-        setCaption(Label13, kPlaceholder);
-        setCaption(Label17, kPlaceholder);
-        alarmStarted->setVisible(false);
+        showStopped(alarmControls());
         return;
     }
     m_clocks->armAlarm(CSpinEdit4->Value(), CSpinEdit5->Value(), CSpinEdit6->Value());
@@ -235,9 +241,7 @@ bool TForm1::StartTimer(bool arm)
 {
     if (!arm) {
         m_clocks->disarm(Kind::Timer);
-        setCaption(Label11, kPlaceholder);
-        setCaption(Label15, kPlaceholder);
-        timerStarted->setVisible(false);
+        showStopped(timerControls());
         return true;
     }
     if (!m_clocks->armTimer(CSpinEdit1->Value(), CSpinEdit2->Value(), CSpinEdit3->Value()))
@@ -250,7 +254,7 @@ bool TForm1::StartTimer(bool arm)
 
 void TForm1::Button1Click(QObject*)
 {
-    if (TabControl1->TabIndex() != 0) {
+    if (tabClock() == Kind::Timer) {
         setButtonsFromStop(StartTimer(true));
         N5->setEnabled(true);
     } else {
@@ -262,7 +266,7 @@ void TForm1::Button1Click(QObject*)
 
 void TForm1::Button5Click(QObject*)
 {
-    if (TabControl1->TabIndex() != 0)
+    if (tabClock() == Kind::Timer)
         StartTimer(false);
     else
         StartAlarm(false);
@@ -271,10 +275,10 @@ void TForm1::Button5Click(QObject*)
 
 void TForm1::TabControl1Change(QObject*)
 {
-    const bool timer = TabControl1->TabIndex() != 0;
+    const bool timer = tabClock() == Kind::Timer;
     GroupBox1->setVisible(timer);
     GroupBox2->setVisible(!timer);
-    setButtonsFromStop(m_clocks->armed(timer ? Kind::Timer : Kind::Alarm));
+    setButtonsFromStop(m_clocks->armed(tabClock()));
 }
 
 // ---- The tick -----------------------------------------------------------------------
@@ -297,16 +301,19 @@ int TForm1::ItemIndex(const QComboBox* combo)
     return -1;
 }
 
-void TForm1::Complete(const ClockControls& c)
+void TForm1::Complete(const ClockControls& c, ClockEngine::Arrival arrival)
 {
-    // Disarmed first (the tick already did): ticks that run inside the message box must not
-    // complete it again, and asleep, the other clock's moment is still woken for.
-    m_clocks->disarm(c.kind);
-    c.lamp->setVisible(false);
-    setCaption(c.target, kPlaceholder);
-    setCaption(c.left, kPlaceholder);
+    // The engine has disarmed the clock: ticks that run inside the message box do not
+    // complete it again.
+    showStopped(c);
     if (c.messageOption->isChecked()) {
+        // The computer woke for this box: its screen stays on until the box is answered.
+        const bool woken = arrival == ClockEngine::Arrival::AfterSleep;
+        if (woken)
+            m_services.awake.keepScreenOn(true);
         m_services.dialogs.showMessage(this, c.message->text());
+        if (woken)
+            m_services.awake.keepScreenOn(false);
         // The box returned because the program is ending (the session ends, a signal, «Выход»):
         // nothing is opened or asked of the system unless the person closed it.
         if (m_ended)
@@ -319,16 +326,29 @@ void TForm1::Complete(const ClockControls& c)
             m_services.os.openPath(LaunchPath);
         }
     }
-    if (c.actionOption->isChecked())
-        PowerAction(ItemIndex(c.actionList));
+    if (c.actionOption->isChecked()) {
+        const int index = ItemIndex(c.actionList);
+        // Slept through, the session is not ended the moment the person opens the computer:
+        // they are asked first.
+        const bool ends = index >= 1 && index <= 3;
+        if (!ends || arrival != ClockEngine::Arrival::Late || askLateAction(c, index))
+            PowerAction(index);
+    }
     // Only this clock is disarmed; the buttons follow the tab on display.
-    const bool timerTab = TabControl1->TabIndex() != 0;
-    setButtonsFromStop(m_clocks->armed(timerTab ? Kind::Timer : Kind::Alarm));
+    setButtonsFromStop(m_clocks->armed(tabClock()));
 }
 
-void TForm1::AlarmDone() { Complete(alarmControls()); }
+bool TForm1::askLateAction(const ClockControls& c, int index)
+{
+    const QString text =
+        QStringLiteral("Компьютер спал, когда подошло время. Выполнить сейчас: «%1»?")
+            .arg(c.actionList->itemText(index));
+    return m_services.dialogs.ask(this, text) && !m_ended;
+}
 
-void TForm1::TimerDone() { Complete(timerControls()); }
+void TForm1::AlarmDone(ClockEngine::Arrival arrival) { Complete(alarmControls(), arrival); }
+
+void TForm1::TimerDone(ClockEngine::Arrival arrival) { Complete(timerControls(), arrival); }
 
 void TForm1::PowerAction(int index) { requestPowerAction(index, m_services.os); }
 
@@ -611,21 +631,17 @@ void TForm1::N3Click(QObject*)
 
 void TForm1::N4Click(QObject*) { ExitRequested = !N4->isChecked(); }
 
-void TForm1::N5Click(QObject*)
+void TForm1::stopFromTray(int tab, QAction* entry)
 {
-    TabControl1->setTabIndex(1);
+    TabControl1->setTabIndex(tab);
     TabControl1Change(TabControl1); // the page on display follows the tab row
     Button5Click(Button5);
-    N5->setEnabled(false);
+    entry->setEnabled(false);
 }
 
-void TForm1::N6Click(QObject*)
-{
-    TabControl1->setTabIndex(0);
-    TabControl1Change(TabControl1);
-    Button5Click(Button5);
-    N6->setEnabled(false);
-}
+void TForm1::N5Click(QObject*) { stopFromTray(1, N5); }
+
+void TForm1::N6Click(QObject*) { stopFromTray(0, N6); }
 
 // ---- About --------------------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QString>
 
+class Awake;
 class Clock;
 class Dialogs;
 class OsActions;
@@ -24,6 +25,8 @@ struct Services {
     OsActions& os;
     // What wakes the tick while the window is away from the screen.
     WakeSource& wake;
+    // What keeps the computer awake for the clocks.
+    Awake& awake;
 };
 
 class TForm1 : public QMainWindow, public Ui::TForm1
@@ -37,14 +40,14 @@ public:
     void ShowCurrentTime();
     void StartAlarm(bool arm);
     bool StartTimer(bool arm);
-    void AlarmDone();
-    void TimerDone();
+    void AlarmDone(ClockEngine::Arrival arrival = ClockEngine::Arrival::OnTime);
+    void TimerDone(ClockEngine::Arrival arrival = ClockEngine::Arrival::OnTime);
     void PowerAction(int index);
 
     const ClockState& state() const { return m_clocks->state(); }
     const QString& launchPath() const { return LaunchPath; }
     bool exitRequested() const { return ExitRequested; }
-    TickSource* tickSource() const { return Timer1; }
+    TickSource* tickSource() const { return &m_clocks->tickSource(); }
     QSystemTrayIcon* trayIcon() const;
     QMenu* popupMenu() const { return PopupMenu1; }
     QWidget* thanksWindow() const { return m_thanks; }
@@ -108,6 +111,8 @@ private:
     struct ClockControls;
     ClockControls alarmControls();
     ClockControls timerControls();
+    // The clock of the tab on display, which Start and Stop act on.
+    ClockEngine::Kind tabClock() const;
 
     void bindEvents();
     void setCaption(QLabel* label, const QString& text);
@@ -115,7 +120,12 @@ private:
     void fitCaption(QLabel* label, const QString& text);
     void guardField(TCSpinEdit* field, int bound);
     void setButtonsFromStop(bool stopEnabled);
-    void Complete(const ClockControls& c);
+    void showStopped(const ClockControls& c);
+    void Complete(const ClockControls& c, ClockEngine::Arrival arrival);
+    // Whether the person wants the session's end that a clock asked for while the computer slept.
+    bool askLateAction(const ClockControls& c, int index);
+    // A tray entry's stop: the clock's tab on display, then the Stop command.
+    void stopFromTray(int tab, QAction* entry);
     void showLeft(ClockEngine::Kind kind, const QString& left);
     void AddToLaunchList(QComboBox* list, QCheckBox* option);
     void RemoveFromLaunchList(QComboBox* list, QCheckBox* option);
@@ -131,11 +141,11 @@ private:
     void raiseOpenBox();
 
     Services m_services;
-    TickSource* Timer1 = nullptr;
     ClockEngine* m_clocks = nullptr;
-    // The launch-list entry being opened; the next close ends the program instead of
-    // minimising it to the tray.
+    // The launch-list entry being opened.
     QString LaunchPath;
+    // «Выход» was chosen or the session ends: the next close ends the program instead of
+    // minimising it to the tray.
     bool ExitRequested = false;
     Tray* TrayIcon1 = nullptr;
     QMenu* PopupMenu1 = nullptr;

@@ -1,6 +1,7 @@
 #include "Program.h"
 
 #include "Alarm_timer.h"
+#include "os/Awake.h"
 #include "os/Desktop.h"
 #include "os/WakeSource.h"
 #include "ui/Application.h"
@@ -15,10 +16,12 @@ int Program::run(Application& app) const
     Application::setDialogs(&dialogs);
 
     WakeSource wake(clock);
+    SystemAwake ownAwake;
+    Awake& keepAwake = awake ? *awake : ownAwake;
     std::unique_ptr<TForm1> Form1;
     std::unique_ptr<TForm2> Form2;
     const bool started = Application::startGuarded([&] {
-        Form1 = std::make_unique<TForm1>(Services{clock, dialogs, os, wake});
+        Form1 = std::make_unique<TForm1>(Services{clock, dialogs, os, wake, keepAwake});
         Form2 = makeThanks ? makeThanks(os) : std::make_unique<TForm2>(os);
         Form1->setThanksWindow(Form2.get());
         TForm1* form = Form1.get();

@@ -4,6 +4,7 @@
 #include <memory>
 
 class Application;
+class Awake;
 class Clock;
 class Dialogs;
 class OsActions;
@@ -16,6 +17,8 @@ struct Program {
     OsActions& os;
     // Makes the thanks window; a test may make it fail.
     std::function<std::unique_ptr<TForm2>(OsActions&)> makeThanks;
+    // Keeps the computer awake for the clocks; the system's own when none is given.
+    Awake* awake = nullptr;
 
     // Makes both windows, shows the main one and runs the event loop until the program ends.
     // An exception during start-up is shown in the exception box and the program ends

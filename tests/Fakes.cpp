@@ -22,7 +22,7 @@ FormFixture::FormFixture()
 {
     static const bool fontsReady = (installFonts(), true);
     Q_UNUSED(fontsReady);
-    form = std::make_unique<TForm1>(Services{clock, dialogs, os, wake});
+    form = std::make_unique<TForm1>(Services{clock, dialogs, os, wake, awake});
     form->tickSource()->stop();
 }
 

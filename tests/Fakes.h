@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Alarm_timer.h"
+#include "os/Awake.h"
 #include "os/Clock.h"
 #include "os/OsActions.h"
 #include "os/WakeSource.h"
@@ -14,12 +15,15 @@
 #include <memory>
 
 // A clock the test sets by hand: wall time and boot clock move together
-// unless a test moves one alone (a clock set by hand, a sleep).
+// unless a test moves one alone (a clock set by hand), and the computer sleeps only when the
+// test says so.
 class FakeClock : public Clock
 {
 public:
     QDateTime now() const override { return m_now; }
+    QTimeZone timeZone() const override { return m_zone; }
     qint64 bootMs() const override { return m_bootMs; }
+    qint64 sleptMs() const override { return m_sleptMs; }
 
     void set(const QDateTime& t) { m_now = t; }
     void setTime(int h, int m, int s) { m_now = QDateTime(m_now.date(), QTime(h, m, s)); }
@@ -29,11 +33,52 @@ public:
         m_bootMs += ms;
     }
     void moveWallBy(qint64 seconds) { m_now = m_now.addSecs(seconds); }
-    void sleepMs(qint64 ms) { advanceMs(ms); }
+    // The computer sleeps this long: both clocks move on.
+    void sleepMs(qint64 ms)
+    {
+        advanceMs(ms);
+        m_sleptMs += ms;
+    }
+    void setZone(const QTimeZone& zone) { m_zone = zone; }
 
 private:
     QDateTime m_now{QDate(2026, 3, 10), QTime(12, 0, 0)};
+    QTimeZone m_zone = QTimeZone::systemTimeZone();
     qint64 m_bootMs = 1000000;
+    qint64 m_sleptMs = 0;
+};
+
+// Records what the computer is asked for, as changes only: "hold", "let go", "wake@<ms>",
+// "no wake", "screen on", "screen off".
+class FakeAwake : public Awake
+{
+public:
+    void hold(bool held) override
+    {
+        if (held != m_held)
+            calls << (held ? QStringLiteral("hold") : QStringLiteral("let go"));
+        m_held = held;
+    }
+    void wakeAt(qint64 dueBootMs) override
+    {
+        if (!sameMoment(dueBootMs, wakeBootMs))
+            calls << (dueBootMs < 0 ? QStringLiteral("no wake")
+                                    : QStringLiteral("wake@%1").arg(dueBootMs));
+        wakeBootMs = dueBootMs;
+    }
+    void keepScreenOn(bool on) override
+    {
+        calls << (on ? QStringLiteral("screen on") : QStringLiteral("screen off"));
+        screenOn = on;
+    }
+    bool held() const { return m_held; }
+
+    QStringList calls;
+    qint64 wakeBootMs = -1;
+    bool screenOn = false;
+
+private:
+    bool m_held = false;
 };
 
 // Records every box and answers the open-file dialog from a script. A hook
@@ -50,6 +95,13 @@ public:
         }
     }
     void showError(QWidget*, const QString& text) override { errors << text; }
+    bool ask(QWidget*, const QString& text) override
+    {
+        questions << text;
+        if (onQuestion)
+            onQuestion(text);
+        return answerYes;
+    }
     QString getOpenFileName(QWidget*) override
     {
         ++dialogsRun;
@@ -62,6 +114,9 @@ public:
 
     QStringList messages;
     QStringList errors;
+    QStringList questions;
+    bool answerYes = false;
+    std::function<void(const QString&)> onQuestion;
     std::deque<QString> fileAnswers; // an empty answer is a cancelled dialog
     int dialogsRun = 0;
     std::function<void(const QString&)> onMessage;
@@ -89,6 +144,7 @@ struct FormFixture {
     FakeDialogs dialogs;
     FakeOs os;
     WakeSource wake{clock};
+    FakeAwake awake;
     std::unique_ptr<TForm1> form;
 
     FormFixture();

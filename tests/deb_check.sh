@@ -58,6 +58,13 @@ in_root sh -c 'DEBIAN_FRONTEND=noninteractive apt-get update -qq && \
     >"$work/install.log" 2>&1 || { tail -n 15 "$work/install.log"; echo "FAIL: apt-get install ./$deb"; exit 1; }
 echo "ok - apt-get install ./$deb pulls what it needs on a minimal Debian"
 
+# The wake alarm's helper, and it alone, holds the capability to wake the computer.
+helper=/usr/libexec/alarm-timer/alarm_timer_wake
+caps=$(in_root getcap "$helper")
+[[ "$caps" == *"cap_wake_alarm=ep"* ]] || { echo "FAIL: $helper has '$caps', not cap_wake_alarm=ep"; exit 1; }
+[ -z "$(in_root getcap /usr/bin/alarm_timer)" ] || { echo "FAIL: the program holds capabilities"; exit 1; }
+echo "ok - $helper holds cap_wake_alarm, the program none"
+
 # The entry validates and starts the program the package installed.
 entry=$root/usr/share/applications/org.example.AlarmTimer.desktop
 desktop-file-validate "$entry"

@@ -2,7 +2,6 @@
 
 #include <QtTest>
 
-using Ticks = QList<qint64>;
 
 class ClockTest : public QObject
 {
@@ -149,66 +148,6 @@ private slots:
 
     // ---- The timer's countdown ----
 
-    // Each row: the duration, the gaps before each tick, and the time left shown after each.
-    void timerCountdown_data()
-    {
-        QTest::addColumn<QTime>("duration");
-        QTest::addColumn<Ticks>("gaps");
-        QTest::addColumn<QStringList>("shown");
-        QTest::addColumn<int>("completesAt"); // index of the completing tick, -1 for none
-        QTest::newRow("on time, five seconds")
-            << QTime(0, 0, 5) << Ticks{1000, 1000, 1000, 1000, 1000}
-            << QStringList{"00:00:04", "00:00:03", "00:00:02", "00:00:01", "00:00:00"} << 4;
-        QTest::newRow("first tick comes early") << QTime(0, 0, 2) << Ticks{300, 1000}
-                                                << QStringList{"00:00:01", "00:00:00"} << 1;
-        QTest::newRow("one second completes at once")
-            << QTime(0, 0, 1) << Ticks{10} << QStringList{"00:00:00"} << 0;
-        QTest::newRow("borrow an hour") << QTime(1, 0, 0) << Ticks{1000} << QStringList{"00:59:59"} << -1;
-        QTest::newRow("borrow a minute") << QTime(0, 1, 0) << Ticks{1000} << QStringList{"00:00:59"} << -1;
-        QTest::newRow("late tick takes nothing extra")
-            << QTime(0, 0, 10) << Ticks{1000, 1600, 400, 1000}
-            << QStringList{"00:00:09", "00:00:08", "00:00:07", "00:00:06"} << -1;
-        QTest::newRow("merged ticks take both seconds")
-            << QTime(0, 0, 10) << Ticks{1000, 2005, 1000}
-            << QStringList{"00:00:09", "00:00:07", "00:00:06"} << -1;
-        QTest::newRow("late ticks lose no fractions")
-            << QTime(0, 0, 20) << Ticks{1000, 2980, 1000, 2980, 1000}
-            << QStringList{"00:00:19", "00:00:17", "00:00:16", "00:00:13", "00:00:12"} << -1;
-        QTest::newRow("sleep of an hour") << QTime(2, 0, 0) << Ticks{1000, 3600000}
-                                          << QStringList{"01:59:59", "00:59:59"} << -1;
-        QTest::newRow("sleep past the end completes at once")
-            << QTime(0, 5, 0) << Ticks{1000, 3600000} << QStringList{"00:04:59", "00:00:00"} << 1;
-    }
-    void timerCountdown()
-    {
-        QFETCH(QTime, duration);
-        QFETCH(Ticks, gaps);
-        QFETCH(QStringList, shown);
-        QFETCH(int, completesAt);
-        FormFixture f;
-        f.form->CheckBox1->setChecked(true);
-        f.selectTab(1);
-        f.setFields(1, duration.hour(), duration.minute(), duration.second());
-        f.start();
-        QCOMPARE(f.form->Label11->text(), duration.toString("hh:mm:ss"));
-        for (int i = 0; i < gaps.size(); ++i) {
-            QStringList seen;
-            f.dialogs.onMessage = [&](const QString&) { seen << f.form->Label15->text(); };
-            f.tick(gaps[i]);
-            if (i == completesAt) {
-                QCOMPARE(f.dialogs.messages.size(), 1);
-                QVERIFY(!f.form->timerStarted->Visible());
-                QCOMPARE(f.form->Label15->text(), QString("--:--:--"));
-                QCOMPARE(f.form->state().TimerSec + f.form->state().TimerMin, 0);
-            } else {
-                QVERIFY2(f.dialogs.messages.isEmpty(), qPrintable(QString::number(i)));
-                QCOMPARE(f.form->Label15->text(), shown[i]);
-            }
-        }
-        if (completesAt < 0)
-            QVERIFY(f.form->timerStarted->Visible());
-    }
-
     // The wall clock plays no part in the timer.
     void timerIgnoresWallClockChanges()
     {
@@ -225,97 +164,6 @@ private slots:
     }
 
     // ---- The alarm ----
-
-    // Each row: the current time at arming, the target, the steps before each tick (a tick's
-    // gap in ms, "sleep N" ms with the wall clock moving too, or "wall N" seconds moved by hand),
-    // and the time left shown after each tick.
-    void alarmCountdown_data()
-    {
-        QTest::addColumn<QTime>("armedAt");
-        QTest::addColumn<QTime>("target");
-        QTest::addColumn<int>("targetHour"); // overrides the target's hour when not -1
-        QTest::addColumn<QStringList>("steps");
-        QTest::addColumn<QStringList>("shown");
-        QTest::addColumn<int>("completesAt");
-
-        QTest::newRow("one second ahead") << QTime(12, 0, 0) << QTime(12, 0, 1) << -1
-                                          << QStringList{"1000"} << QStringList{"00:00:00"} << 0;
-        QTest::newRow("on time countdown")
-            << QTime(12, 0, 0) << QTime(12, 0, 3) << -1 << QStringList{"1000", "1000", "1000"}
-            << QStringList{"00:00:02", "00:00:01", "00:00:00"} << 2;
-        QTest::newRow("earlier time is tomorrow") << QTime(23, 0, 0) << QTime(1, 30, 0) << -1
-                                                  << QStringList{"1000"} << QStringList{"02:29:59"} << -1;
-        QTest::newRow("midnight wrap")
-            << QTime(23, 59, 58) << QTime(0, 0, 1) << -1 << QStringList{"1000", "1000", "1000"}
-            << QStringList{"00:00:02", "00:00:01", "00:00:00"} << 2;
-        QTest::newRow("armed at the current second is a day away")
-            << QTime(12, 0, 0) << QTime(12, 0, 0) << -1 << QStringList{"1000"}
-            << QStringList{"23:59:59"} << -1;
-        QTest::newRow("hour 24 is midnight")
-            << QTime(23, 59, 58) << QTime(0, 0, 0) << 24 << QStringList{"1000", "1000"}
-            << QStringList{"00:00:01", "00:00:00"} << 1;
-        QTest::newRow("late tick jumps over the second")
-            << QTime(12, 0, 0) << QTime(12, 0, 3) << -1 << QStringList{"1000", "1000", "2000"}
-            << QStringList{"00:00:02", "00:00:01", "00:00:00"} << 2;
-        QTest::newRow("sleep past the alarm rings on waking")
-            << QTime(12, 0, 0) << QTime(12, 30, 0) << -1 << QStringList{"1000", "sleep 3600000"}
-            << QStringList{"00:29:59", "00:00:00"} << 1;
-        QTest::newRow("clock moved back completes nothing")
-            << QTime(12, 0, 0) << QTime(12, 0, 5) << -1 << QStringList{"1000", "wall -3600", "1000"}
-            << QStringList{"00:00:04", "01:00:04", "01:00:03"} << -1;
-        QTest::newRow("clock moved back across the target waits for it again")
-            << QTime(12, 0, 0) << QTime(11, 30, 0) << -1 << QStringList{"1000", "wall -3600"}
-            << QStringList{"23:29:59", "00:29:59"} << -1;
-        QTest::newRow("clock moved forward past the target rings")
-            << QTime(12, 0, 0) << QTime(13, 0, 0) << -1 << QStringList{"1000", "wall 7200"}
-            << QStringList{"00:59:59", "00:00:00"} << 1;
-        QTest::newRow("clock moved forward short of the target")
-            << QTime(12, 0, 0) << QTime(13, 0, 0) << -1 << QStringList{"1000", "wall 1800"}
-            << QStringList{"00:59:59", "00:29:59"} << -1;
-    }
-    void alarmCountdown()
-    {
-        QFETCH(QTime, armedAt);
-        QFETCH(QTime, target);
-        QFETCH(int, targetHour);
-        QFETCH(QStringList, steps);
-        QFETCH(QStringList, shown);
-        QFETCH(int, completesAt);
-        FormFixture f;
-        f.form->CheckBox6->setChecked(true);
-        f.clock.setTime(armedAt.hour(), armedAt.minute(), armedAt.second());
-        f.tick(0);
-        const int hour = targetHour >= 0 ? targetHour : target.hour();
-        f.setFields(0, hour, target.minute(), target.second());
-        f.start();
-        QCOMPARE(f.form->Label13->text(), ClockEngine::FormatHMS(hour, target.minute(), target.second()));
-        for (int i = 0; i < steps.size(); ++i) {
-            const QStringList step = steps[i].split(' ');
-            if (step[0] == "wall") {
-                f.clock.moveWallBy(step[1].toLongLong());
-                f.tick(0);
-            } else if (step[0] == "sleep") {
-                f.clock.sleepMs(step[1].toLongLong());
-                f.tick(0);
-            } else {
-                f.tick(step[0].toLongLong());
-            }
-            if (i == completesAt) {
-                QCOMPARE(f.dialogs.messages.size(), 1);
-                QCOMPARE(f.form->state().LeftHour * 3600 + f.form->state().LeftMin * 60 +
-                             f.form->state().LeftSec,
-                         0);
-                QCOMPARE(f.form->Label17->text(), QString("--:--:--"));
-                QCOMPARE(f.form->Label13->text(), QString("--:--:--"));
-                QVERIFY(!f.form->alarmStarted->Visible());
-            } else {
-                QVERIFY2(f.dialogs.messages.isEmpty(), qPrintable(QString::number(i)));
-                QCOMPARE(f.form->Label17->text(), shown[i]);
-            }
-        }
-        if (completesAt < 0)
-            QVERIFY(f.form->alarmStarted->Visible());
-    }
 
     // Over a whole day of on-time ticks an alarm rings exactly once, at its second.
     void alarmRingsOncePerArming()
@@ -403,31 +251,6 @@ private slots:
         QCOMPARE(f.form->Label15->text(), QString("--:--:--"));
         QVERIFY(f.os.calls.isEmpty());
         QVERIFY(f.dialogs.messages.isEmpty());
-    }
-
-    void nextOccurrence_data()
-    {
-        QTest::addColumn<qint64>("since");
-        QTest::addColumn<int>("h");
-        QTest::addColumn<int>("m");
-        QTest::addColumn<int>("s");
-        QTest::addColumn<qint64>("due");
-        const qint64 day = 86400 * 1000LL; // a day number far from zero
-        QTest::newRow("later today") << day + 3600 << 2 << 0 << 0 << day + 7200;
-        QTest::newRow("same second is tomorrow") << day + 3600 << 1 << 0 << 0 << day + 86400 + 3600;
-        QTest::newRow("earlier is tomorrow") << day + 7200 << 1 << 0 << 0 << day + 86400 + 3600;
-        QTest::newRow("hour 24") << day + 100 << 24 << 0 << 0 << day + 86400;
-        QTest::newRow("hour 24 with minutes") << day + 100 << 24 << 30 << 0 << day + 1800;
-        QTest::newRow("negative fields wrap") << day + 100 << -1 << 0 << 0 << day + 82800;
-    }
-    void nextOccurrence()
-    {
-        QFETCH(qint64, since);
-        QFETCH(int, h);
-        QFETCH(int, m);
-        QFETCH(int, s);
-        QFETCH(qint64, due);
-        QCOMPARE(ClockEngine::nextOccurrence(since, h, m, s), due);
     }
 };
 

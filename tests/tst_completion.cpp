@@ -201,9 +201,9 @@ private slots:
     {
         QFETCH(int, index);
         QFETCH(QStringList, calls);
-        FormFixture f;
-        f.form->PowerAction(index);
-        QCOMPARE(f.os.calls, calls);
+        FakeOs os;
+        requestPowerAction(index, os);
+        QCOMPARE(os.calls, calls);
     }
 
     // The action list's index at completion: a typed text selects nothing (-1).
@@ -236,6 +236,71 @@ private slots:
         f.start();
         f.tick();
         QCOMPARE(f.os.calls, calls);
+    }
+
+    // A clock the computer slept through: its message and launch list come as on time, but
+    // the session's end waits for the person's «Да». Within a minute of its moment, or for
+    // anything else the action list holds, the completion is as on time.
+    void sleptThrough_data()
+    {
+        QTest::addColumn<QString>("clock");
+        QTest::addColumn<int>("lateSeconds");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<QStringList>("seen"); // boxes, questions and calls in order
+
+        const QString powerOff = "? «выключить компьютер»";
+        QTest::newRow("30 s: at once") << "timer" << 30 << 3 << false
+                                       << QStringList{"box", "open:/x", "privilege", "poweroff"};
+        QTest::newRow("5 min, power off, Да") << "timer" << 300 << 3 << true
+            << QStringList{"box", "open:/x", powerOff, "privilege", "poweroff"};
+        QTest::newRow("5 min, power off, Нет")
+            << "timer" << 300 << 3 << false << QStringList{"box", "open:/x", powerOff};
+        QTest::newRow("8 h, log off, Нет") << "timer" << 8 * 3600 << 1 << false
+            << QStringList{"box", "open:/x", "? «выход из системы»"};
+        QTest::newRow("8 h, restart, Да") << "timer" << 8 * 3600 << 2 << true
+            << QStringList{"box", "open:/x", "? «перезагрузить компьютер»", "privilege", "restart"};
+        QTest::newRow("8 h, changed mind") << "timer" << 8 * 3600 << 0 << true
+                                           << QStringList{"box", "open:/x"};
+        QTest::newRow("8 h, nothing picked")
+            << "timer" << 8 * 3600 << -1 << true << QStringList{"box", "open:/x", "privilege"};
+        QTest::newRow("alarm, 8 h, power off, Нет")
+            << "alarm" << 8 * 3600 << 3 << false << QStringList{"box", "open:/x", powerOff};
+        QTest::newRow("alarm, 30 s: at once") << "alarm" << 30 << 3 << false
+            << QStringList{"box", "open:/x", "privilege", "poweroff"};
+    }
+    void sleptThrough()
+    {
+        QFETCH(QString, clock);
+        QFETCH(int, lateSeconds);
+        QFETCH(int, index);
+        QFETCH(bool, yes);
+        QFETCH(QStringList, seen);
+        FormFixture f;
+        TForm1& w = *f.form;
+        const bool timer = clock == "timer";
+        (timer ? w.CheckBox1 : w.CheckBox6)->setChecked(true);
+        (timer ? w.ComboBox2 : w.ComboBox4)->addItem("/x");
+        (timer ? w.CheckBox2 : w.CheckBox5)->setChecked(true);
+        if (index >= 0)
+            (timer ? w.ComboBox1 : w.ComboBox3)->setCurrentIndex(index);
+        (timer ? w.CheckBox3 : w.CheckBox4)->setChecked(true);
+        QStringList order;
+        f.dialogs.onMessage = [&](const QString&) { order << "box"; };
+        f.dialogs.onQuestion = [&](const QString& q) {
+            QVERIFY(q.startsWith("Компьютер спал, когда подошло время. Выполнить сейчас: "));
+            order += f.os.calls;
+            f.os.calls.clear();
+            order << "? " + q.section(": ", 1).chopped(1);
+        };
+        f.dialogs.answerYes = yes;
+        f.selectTab(timer ? 1 : 0);
+        f.setFields(timer ? 1 : 0, timer ? 0 : 12, 10, 0); // ten minutes from 12:00:00
+        f.start();
+        f.clock.sleepMs((600 + lateSeconds) * 1000LL);
+        f.tick(0); // the tick on waking
+        order += f.os.calls;
+        QCOMPARE(order, seen);
     }
 };
 

@@ -8,6 +8,40 @@
 #include <QtTest>
 
 using Kind = ClockEngine::Kind;
+using Ticks = QList<qint64>;
+
+namespace {
+// An engine on a fake clock with the window on screen; the test ticks by hand. Records the
+// time left each tick counted and the tick at which a clock came due.
+struct OnScreen {
+    FakeClock clock;
+    WakeSource wake{clock};
+    FakeAwake awake;
+    ClockEngine engine{clock, wake, awake};
+    QStringList shown;
+    int dueAt = -1;
+    int ticks = 0;
+
+    explicit OnScreen(Kind kind)
+    {
+        QObject::connect(&engine, &ClockEngine::leftCounted, &engine,
+                         [this, kind](Kind k, const QString& left) {
+                             if (k == kind)
+                                 shown << left;
+                         });
+        QObject::connect(&engine, &ClockEngine::due, &engine, [this, kind](Kind k) {
+            if (k == kind)
+                dueAt = ticks;
+        });
+    }
+    void tick(qint64 ms)
+    {
+        clock.advanceMs(ms);
+        engine.tick();
+        ++ticks;
+    }
+};
+} // namespace
 
 // The clocks without a window: no widget is made here (the test runs without a GUI), so every
 // rule below is the engine's own.
@@ -20,8 +54,9 @@ class EngineTest : public QObject
     struct Away {
         FakeClock clock;
         WakeSource wake{clock};
-        TickSource tick{clock, wake};
-        ClockEngine engine{clock, tick};
+        FakeAwake awake;
+        ClockEngine engine{clock, wake, awake};
+        TickSource& tick = engine.tickSource();
         QStringList due; // "alarm@12:00:30" as each clock came due
 
         Away()
@@ -46,6 +81,160 @@ class EngineTest : public QObject
     };
 
 private slots:
+    // The timer's countdown. Each row: the duration, the gaps before each tick, the time left
+    // each tick counts, and the tick at which it comes due (-1: none).
+    void timerCountdown_data()
+    {
+        QTest::addColumn<QTime>("duration");
+        QTest::addColumn<Ticks>("gaps");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<int>("completesAt"); // index of the completing tick, -1 for none
+        QTest::newRow("on time, five seconds")
+            << QTime(0, 0, 5) << Ticks{1000, 1000, 1000, 1000, 1000}
+            << QStringList{"00:00:04", "00:00:03", "00:00:02", "00:00:01", "00:00:00"} << 4;
+        QTest::newRow("first tick comes early") << QTime(0, 0, 2) << Ticks{300, 1000}
+                                                << QStringList{"00:00:01", "00:00:00"} << 1;
+        QTest::newRow("one second completes at once")
+            << QTime(0, 0, 1) << Ticks{10} << QStringList{"00:00:00"} << 0;
+        QTest::newRow("borrow an hour") << QTime(1, 0, 0) << Ticks{1000} << QStringList{"00:59:59"} << -1;
+        QTest::newRow("borrow a minute") << QTime(0, 1, 0) << Ticks{1000} << QStringList{"00:00:59"} << -1;
+        QTest::newRow("late tick takes nothing extra")
+            << QTime(0, 0, 10) << Ticks{1000, 1600, 400, 1000}
+            << QStringList{"00:00:09", "00:00:08", "00:00:07", "00:00:06"} << -1;
+        QTest::newRow("merged ticks take both seconds")
+            << QTime(0, 0, 10) << Ticks{1000, 2005, 1000}
+            << QStringList{"00:00:09", "00:00:07", "00:00:06"} << -1;
+        QTest::newRow("late ticks lose no fractions")
+            << QTime(0, 0, 20) << Ticks{1000, 2980, 1000, 2980, 1000}
+            << QStringList{"00:00:19", "00:00:17", "00:00:16", "00:00:13", "00:00:12"} << -1;
+        QTest::newRow("sleep of an hour") << QTime(2, 0, 0) << Ticks{1000, 3600000}
+                                          << QStringList{"01:59:59", "00:59:59"} << -1;
+        QTest::newRow("sleep past the end completes at once")
+            << QTime(0, 5, 0) << Ticks{1000, 3600000} << QStringList{"00:04:59", "00:00:00"} << 1;
+    }
+    void timerCountdown()
+    {
+        QFETCH(QTime, duration);
+        QFETCH(Ticks, gaps);
+        QFETCH(QStringList, shown);
+        QFETCH(int, completesAt);
+        OnScreen e(Kind::Timer);
+        QVERIFY(e.engine.armTimer(duration.hour(), duration.minute(), duration.second()));
+        for (qint64 gap : gaps)
+            e.tick(gap);
+        QCOMPARE(e.shown, shown);
+        QCOMPARE(e.dueAt, completesAt);
+        QCOMPARE(e.engine.armed(Kind::Timer), completesAt < 0);
+    }
+
+    // The alarm. Each row: the current time at arming, the target, the steps before each tick
+    // (a tick's gap in ms, "sleep N" ms with the wall clock moving too, or "wall N" seconds
+    // moved by hand), the time left each tick counts, and the tick at which it comes due.
+    void alarmCountdown_data()
+    {
+        QTest::addColumn<QTime>("armedAt");
+        QTest::addColumn<QTime>("target");
+        QTest::addColumn<int>("targetHour"); // overrides the target's hour when not -1
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<int>("completesAt");
+
+        QTest::newRow("one second ahead") << QTime(12, 0, 0) << QTime(12, 0, 1) << -1
+                                          << QStringList{"1000"} << QStringList{"00:00:00"} << 0;
+        QTest::newRow("on time countdown")
+            << QTime(12, 0, 0) << QTime(12, 0, 3) << -1 << QStringList{"1000", "1000", "1000"}
+            << QStringList{"00:00:02", "00:00:01", "00:00:00"} << 2;
+        QTest::newRow("earlier time is tomorrow") << QTime(23, 0, 0) << QTime(1, 30, 0) << -1
+                                                  << QStringList{"1000"} << QStringList{"02:29:59"} << -1;
+        QTest::newRow("midnight wrap")
+            << QTime(23, 59, 58) << QTime(0, 0, 1) << -1 << QStringList{"1000", "1000", "1000"}
+            << QStringList{"00:00:02", "00:00:01", "00:00:00"} << 2;
+        QTest::newRow("armed at the current second is a day away")
+            << QTime(12, 0, 0) << QTime(12, 0, 0) << -1 << QStringList{"1000"}
+            << QStringList{"23:59:59"} << -1;
+        QTest::newRow("hour 24 is midnight")
+            << QTime(23, 59, 58) << QTime(0, 0, 0) << 24 << QStringList{"1000", "1000"}
+            << QStringList{"00:00:01", "00:00:00"} << 1;
+        QTest::newRow("late tick jumps over the second")
+            << QTime(12, 0, 0) << QTime(12, 0, 3) << -1 << QStringList{"1000", "1000", "2000"}
+            << QStringList{"00:00:02", "00:00:01", "00:00:00"} << 2;
+        QTest::newRow("sleep past the alarm rings on waking")
+            << QTime(12, 0, 0) << QTime(12, 30, 0) << -1 << QStringList{"1000", "sleep 3600000"}
+            << QStringList{"00:29:59", "00:00:00"} << 1;
+        QTest::newRow("clock moved back completes nothing")
+            << QTime(12, 0, 0) << QTime(12, 0, 5) << -1 << QStringList{"1000", "wall -3600", "1000"}
+            << QStringList{"00:00:04", "01:00:04", "01:00:03"} << -1;
+        QTest::newRow("clock moved back across the target waits for it again")
+            << QTime(12, 0, 0) << QTime(11, 30, 0) << -1 << QStringList{"1000", "wall -3600"}
+            << QStringList{"23:29:59", "00:29:59"} << -1;
+        QTest::newRow("clock moved forward past the target rings")
+            << QTime(12, 0, 0) << QTime(13, 0, 0) << -1 << QStringList{"1000", "wall 7200"}
+            << QStringList{"00:59:59", "00:00:00"} << 1;
+        QTest::newRow("clock moved forward short of the target")
+            << QTime(12, 0, 0) << QTime(13, 0, 0) << -1 << QStringList{"1000", "wall 1800"}
+            << QStringList{"00:59:59", "00:29:59"} << -1;
+    }
+    void alarmCountdown()
+    {
+        QFETCH(QTime, armedAt);
+        QFETCH(QTime, target);
+        QFETCH(int, targetHour);
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, shown);
+        QFETCH(int, completesAt);
+        OnScreen e(Kind::Alarm);
+        e.clock.setTime(armedAt.hour(), armedAt.minute(), armedAt.second());
+        e.engine.readTime();
+        e.engine.armAlarm(targetHour >= 0 ? targetHour : target.hour(), target.minute(),
+                          target.second());
+        for (const QString& step : steps) {
+            const QStringList parts = step.split(' ');
+            if (parts[0] == "wall") {
+                e.clock.moveWallBy(parts[1].toLongLong());
+                e.tick(0);
+            } else if (parts[0] == "sleep") {
+                e.clock.sleepMs(parts[1].toLongLong());
+                e.tick(0);
+            } else {
+                e.tick(parts[0].toLongLong());
+            }
+        }
+        QCOMPARE(e.shown, shown);
+        QCOMPARE(e.dueAt, completesAt);
+        QCOMPARE(e.engine.armed(Kind::Alarm), completesAt < 0);
+    }
+
+    // When the alarm is armed for: the first time the clock shows its time of day after the
+    // current second, hour 24 being hour 0.
+    void alarmArmedFor_data()
+    {
+        QTest::addColumn<QTime>("now");
+        QTest::addColumn<int>("h");
+        QTest::addColumn<int>("m");
+        QTest::addColumn<int>("s");
+        QTest::addColumn<QString>("left");
+        QTest::newRow("later today") << QTime(1, 0, 0) << 2 << 0 << 0 << "01:00:00";
+        QTest::newRow("same second is tomorrow") << QTime(1, 0, 0) << 1 << 0 << 0 << "24:00:00";
+        QTest::newRow("earlier is tomorrow") << QTime(2, 0, 0) << 1 << 0 << 0 << "23:00:00";
+        QTest::newRow("hour 24") << QTime(0, 1, 40) << 24 << 0 << 0 << "23:58:20";
+        QTest::newRow("hour 24 with minutes") << QTime(0, 1, 40) << 24 << 30 << 0 << "00:28:20";
+        QTest::newRow("negative fields wrap") << QTime(0, 1, 40) << -1 << 0 << 0 << "22:58:20";
+    }
+    void alarmArmedFor()
+    {
+        QFETCH(QTime, now);
+        QFETCH(int, h);
+        QFETCH(int, m);
+        QFETCH(int, s);
+        QFETCH(QString, left);
+        OnScreen e(Kind::Alarm);
+        e.clock.setTime(now.hour(), now.minute(), now.second());
+        e.engine.readTime();
+        e.engine.armAlarm(h, m, s);
+        const ClockState& S = e.engine.state();
+        QCOMPARE(ClockEngine::FormatHMS(S.LeftHour, S.LeftMin, S.LeftSec), left);
+    }
+
     // Whatever changes what is due re-arms the sleep: arming, stopping, a refused start, a
     // completion; nothing is asked once the program ends. Steps: a<seconds> arms the alarm that
     // far ahead, t<seconds> the timer, -a / -t disarm, w ticks when due, e ends.
@@ -132,9 +321,8 @@ private slots:
 
         FakeClock clock;
         WakeSource wake{clock};
-        TickSource tick{clock, wake};
-        tick.stop();
-        ClockEngine engine{clock, tick};
+        FakeAwake awake;
+        ClockEngine engine{clock, wake, awake};
         clock.set(QDateTime(QDate(2026, 3, 10), QTime(12, 0, 0, 2)));
         engine.readTime();
         const QTime at = clock.now().time().addSecs(alarmIn);
@@ -168,6 +356,105 @@ private slots:
         }
         QCOMPARE(seen.join(" | "), events.join(" | "));
         QVERIFY(!engine.armed(Kind::Alarm) && !engine.armed(Kind::Timer));
+    }
+
+    // The computer is kept from an idle suspend from arming until nothing is armed and the last
+    // completion has been carried out, and is woken for the sooner clock's moment; nothing is
+    // asked once the program ends. Steps as above; "box" marks what was asked while a
+    // completion ran.
+    void awakeFollowsWhatIsDue_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("asked"); // wake moments from the start, in ms
+
+        QTest::newRow("nothing armed") << QStringList{} << QStringList{};
+        QTest::newRow("timer, then stopped")
+            << QStringList{"t5", "-t"} << QStringList{"hold", "wake@4502", "let go", "no wake"};
+        QTest::newRow("a refused start") << QStringList{"t0"} << QStringList{};
+        QTest::newRow("the sooner of both, then the other")
+            << QStringList{"a30", "t5", "-t"}
+            << QStringList{"hold", "wake@29502", "wake@4502", "wake@29502"};
+        QTest::newRow("held while the completion runs, let go after it")
+            << QStringList{"t5", "w"}
+            << QStringList{"hold", "wake@4502", "no wake", "box: held", "let go"};
+        QTest::newRow("the alarm's moment after the timer's completion")
+            << QStringList{"a30", "t5", "w"}
+            << QStringList{"hold", "wake@29502", "wake@4502", "wake@29502", "box: held"};
+        QTest::newRow("let go at the end") << QStringList{"t5", "a30", "e"}
+            << QStringList{"hold", "wake@4502", "no wake", "let go"};
+    }
+    void awakeFollowsWhatIsDue()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, asked);
+        Away a;
+        const qint64 start = a.clock.bootMs();
+        connect(&a.engine, &ClockEngine::due, this, [&] {
+            a.awake.calls << (a.awake.held() ? "box: held" : "box: let go");
+        });
+        for (const QString& step : steps) {
+            const int n = step.mid(1).toInt();
+            if (step.startsWith('a')) {
+                const QTime at = a.clock.now().time().addSecs(n);
+                a.engine.armAlarm(at.hour(), at.minute(), at.second());
+            } else if (step.startsWith('t')) {
+                a.engine.armTimer(0, 0, n);
+            } else if (step == "-t") {
+                a.engine.disarm(Kind::Timer);
+            } else if (step == "w") {
+                QVERIFY(a.tickWhenDue());
+            } else if (step == "e") {
+                a.engine.end();
+            }
+        }
+        QStringList seen;
+        for (const QString& call : a.awake.calls)
+            seen << (call.startsWith("wake@")
+                         ? "wake@" + QString::number(call.mid(5).toLongLong() - start)
+                         : call);
+        QCOMPARE(seen, asked);
+    }
+
+    // How a completion came, as the box and the session's end treat it: on its second, on its
+    // second after the computer slept meanwhile (woken for it), or more than a minute late
+    // because the computer slept through it.
+    void arrival_data()
+    {
+        QTest::addColumn<QString>("clock");
+        QTest::addColumn<int>("sleptS"); // the computer's sleep from a minute after arming
+        QTest::addColumn<int>("tickS");  // when the tick comes, after arming
+        QTest::addColumn<ClockEngine::Arrival>("arrival");
+        using A = ClockEngine::Arrival;
+        for (const char* clock : {"alarm", "timer"}) {
+            // Armed for ten minutes.
+            QTest::addRow("%s, awake", clock) << clock << 0 << 600 << A::OnTime;
+            QTest::addRow("%s, woken for it", clock) << clock << 540 << 600 << A::AfterSleep;
+            QTest::addRow("%s, 30 s late", clock) << clock << 570 << 630 << A::AfterSleep;
+            QTest::addRow("%s, 5 min late", clock) << clock << 840 << 900 << A::Late;
+            QTest::addRow("%s, 8 h late", clock) << clock << 8 * 3600 << 8 * 3600 + 600 << A::Late;
+        }
+    }
+    void arrival()
+    {
+        QFETCH(QString, clock);
+        QFETCH(int, sleptS);
+        QFETCH(int, tickS);
+        QFETCH(ClockEngine::Arrival, arrival);
+        Away a;
+        a.clock.set(QDateTime(QDate(2026, 3, 10), QTime(12, 0, 0)));
+        a.engine.readTime();
+        if (clock == "alarm")
+            a.engine.armAlarm(12, 10, 0);
+        else
+            a.engine.armTimer(0, 10, 0);
+        QList<ClockEngine::Arrival> seen;
+        connect(&a.engine, &ClockEngine::due, this,
+                [&](Kind, ClockEngine::Arrival how) { seen << how; });
+        a.clock.advanceMs(60000);
+        a.clock.sleepMs(sleptS * 1000LL);
+        a.clock.advanceMs((tickS - 60 - sleptS) * 1000LL);
+        a.engine.tick();
+        QCOMPARE(seen, QList<ClockEngine::Arrival>{arrival});
     }
 
     // Back on screen, the time is brought up to date at once and the tick runs each second;

@@ -134,12 +134,8 @@ private slots:
         QFETCH(QStringList, calls);
         auto services = startServices(desktops);
         QVERIFY(services);
-        FakeClock clock;
-        FakeDialogs dialogs;
         SystemOsActions os;
-        WakeSource wake(clock);
-        TForm1 form(Services{clock, dialogs, os, wake});
-        form.PowerAction(index);
+        requestPowerAction(index, os);
         if (calls.isEmpty()) {
             QTest::qWait(300);
             QCOMPARE(logLines(), QStringList{});
@@ -157,14 +153,10 @@ private slots:
     {
         auto services = startServices({"login1"}, 3000);
         QVERIFY(services);
-        FakeClock clock;
-        FakeDialogs dialogs;
         SystemOsActions os;
-        WakeSource wake(clock);
-        TForm1 form(Services{clock, dialogs, os, wake});
         QElapsedTimer t;
         t.start();
-        form.PowerAction(3);
+        requestPowerAction(3, os);
         QVERIFY2(t.elapsed() < 500, qPrintable(QString::number(t.elapsed())));
         int ticks = 0;
         QTimer beat;

@@ -20,10 +20,11 @@ class RealWindowTest : public QObject
     QtDialogs dialogs;
     FakeOs os;
     WakeSource wake{clock};
+    FakeAwake awake;
 
     std::unique_ptr<TForm1> showForm()
     {
-        auto form = std::make_unique<TForm1>(Services{clock, dialogs, os, wake});
+        auto form = std::make_unique<TForm1>(Services{clock, dialogs, os, wake, awake});
         form->show();
         if (!QTest::qWaitForWindowExposed(form.get()))
             return nullptr;

@@ -79,7 +79,8 @@ private slots:
         FakeDialogs dialogs;
         FakeOs os;
         WakeSource wake(clock);
-        TForm1 form(Services{clock, dialogs, os, wake});
+        FakeAwake awake;
+        TForm1 form(Services{clock, dialogs, os, wake, awake});
         QCOMPARE(form.Label1->text(), QString("Текщее время:   06:30:01"));
         // The line is as wide as its text: nothing of it is clipped.
         QVERIFY(form.Label1->width() >= form.Label1->sizeHint().width());

@@ -21,7 +21,7 @@ echo "ok - runs under Wine"
 
 # The Windows calls the program made for ARG, one a line, pointers that vary left out.
 calls() {
-    WINEDEBUG=+relay wine "$out/actions.exe" "$1" 2>&1 >/dev/null |
+    WINEDEBUG=+relay wine "$out/actions.exe" "$@" 2>&1 >/dev/null |
         awk '/OutputDebugStringW.*L"BEGIN /, /OutputDebugStringW.*L"END /' |
         grep -E ':Call [A-Za-z0-9_]+\.[A-Za-z]+\(.*\) ret=1400[0-9a-f]{5}$' |
         sed -nE \
@@ -30,7 +30,10 @@ calls() {
             -e 's/.*\.AdjustTokenPrivileges\(([0-9a-f]+),([0-9a-f]+),[0-9a-f]+,([0-9a-f]+),([0-9a-f]+),([0-9a-f]+)\).*/AdjustTokenPrivileges \1 \2 \3 \4 \5/p' \
             -e 's/.*\.CloseHandle\(([0-9a-f]+)\).*/CloseHandle \1/p' \
             -e 's/.*\.ExitWindowsEx\(([0-9a-f]+),([0-9a-f]+)\).*/ExitWindowsEx \1 \2/p' \
-            -e 's/.*\.(ShellExecute[AW])\((.*)\) ret=.*/\1 \2/p'
+            -e 's/.*\.(ShellExecute[AW])\((.*)\) ret=.*/\1 \2/p' \
+            -e 's/.*\.SetThreadExecutionState\(([0-9a-f]+)\).*/SetThreadExecutionState \1/p' \
+            -e 's/.*\.SetWaitableTimer\([0-9a-f]+,[0-9a-f]+,([0-9a-f]+),([0-9a-f]+),([0-9a-f]+),([0-9a-f]+)\).*/SetWaitableTimer period \1 routine \2 \3 resume \4/p' \
+            -e 's/.*\.CancelWaitableTimer\([0-9a-f]+\).*/CancelWaitableTimer/p'
 }
 
 fail() { echo "FAIL: $*"; exit 1; }
@@ -78,4 +81,25 @@ $seen
 expected:
 $expected"
 echo "ok - opening passes the whole Unicode path to ShellExecuteW with \"open\" and SW_RESTORE"
+
+# Kept awake: ES_CONTINUOUS | ES_SYSTEM_REQUIRED while a clock is armed, ES_DISPLAY_REQUIRED
+# added for a box that came after a waking, ES_CONTINUOUS alone to let go.
+for case in "10:80000001" "11:80000003" "01:80000003" "00:80000000"; do
+    seen=$(calls "awake:${case%%:*}")
+    [ "$seen" = "SetThreadExecutionState ${case#*:}" ] || fail "awake:${case%%:*} made: $seen"
+    echo "ok - awake:${case%%:*}: SetThreadExecutionState(${case#*:})"
+done
+
+# Woken from sleep: a waitable timer set once, with resume, no period and no routine, and
+# cancelled; the wait the system holds is the one asked for (90 minutes).
+seen=$(calls "wake:5400000" cancel)
+expected=$(printf '%s\n' "SetWaitableTimer period 00000000 routine 00000000 00000000 resume 00000001" \
+    CancelWaitableTimer)
+[ "$seen" = "$expected" ] || fail "the wake timer made:
+$seen
+expected:
+$expected"
+remaining=$(WINEDEBUG=-all wine "$out/actions.exe" wake:5400000 2>/dev/null | tr -d '\r' | sed -n 's/^remaining //p')
+((remaining > 5390000 && remaining <= 5400000)) || fail "the wake timer holds $remaining ms, not 5400000"
+echo "ok - the wake timer: SetWaitableTimer with resume, ${remaining} ms held for 5400000, then cancelled"
 echo "1 passed, 0 failed"

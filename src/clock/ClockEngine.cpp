@@ -1,13 +1,10 @@
 #include "clock/ClockEngine.h"
 
-#include "clock/TickSource.h"
+#include "os/Awake.h"
 #include "os/Clock.h"
 
-#include <QTimeZone>
-
 namespace {
-// How long after a second boundary the tick comes, as the tick source arms it.
-constexpr qint64 kTickMarginMs = 2;
+constexpr qint64 kTickMarginMs = TickSource::kMarginMs;
 constexpr qint64 kDay = 86400;
 
 void splitHMS(qint64 seconds, int& h, int& m, int& s)
@@ -18,12 +15,32 @@ void splitHMS(qint64 seconds, int& h, int& m, int& s)
 }
 
 qint64 totalSeconds(int h, int m, int s) { return qint64(h) * 3600 + qint64(m) * 60 + s; }
+
+// Wall time as seconds on a plain local calendar, so that a clock moved by hand or for summer
+// time is seen as a jump.
+qint64 wallSeconds(const QDateTime& local)
+{
+    return local.date().toJulianDay() * kDay + local.time().msecsSinceStartOfDay() / 1000;
+}
+
+// The first moment after `since` whose time of day is the target; hour 24 is hour 0.
+qint64 nextOccurrence(qint64 since, int hour, int minute, int second)
+{
+    const qint64 timeOfDay = (totalSeconds(hour, minute, second) % kDay + kDay) % kDay;
+    qint64 due = since - ((since % kDay) + kDay) % kDay + timeOfDay;
+    if (due <= since)
+        due += kDay;
+    return due;
+}
 } // namespace
 
-ClockEngine::ClockEngine(const Clock& clock, TickSource& tick, QObject* parent)
-    : QObject(parent), m_clock(clock), m_tick(tick)
+ClockEngine::ClockEngine(const Clock& clock, WakeSource& wake, Awake& awake, QObject* parent)
+    : QObject(parent), m_clock(clock), m_awake(awake), m_tick(clock, wake)
 {
+    connect(&m_tick, &TickSource::Timer, this, &ClockEngine::tick);
 }
+
+void ClockEngine::start() { m_tick.start(); }
 
 QString ClockEngine::TwoDigits(int value)
 {
@@ -35,20 +52,6 @@ QString ClockEngine::TwoDigits(int value)
 QString ClockEngine::FormatHMS(int hours, int minutes, int seconds)
 {
     return TwoDigits(hours) + u':' + TwoDigits(minutes) + u':' + TwoDigits(seconds);
-}
-
-qint64 ClockEngine::wallSeconds(const QDateTime& local)
-{
-    return local.date().toJulianDay() * kDay + local.time().msecsSinceStartOfDay() / 1000;
-}
-
-qint64 ClockEngine::nextOccurrence(qint64 since, int hour, int minute, int second)
-{
-    const qint64 timeOfDay = (totalSeconds(hour, minute, second) % kDay + kDay) % kDay;
-    qint64 due = since - ((since % kDay) + kDay) % kDay + timeOfDay;
-    if (due <= since)
-        due += kDay;
-    return due;
 }
 
 void ClockEngine::readTime()
@@ -75,7 +78,8 @@ void ClockEngine::armAlarm(int hour, int minute, int second)
         nextOccurrence(S.AlarmSince, S.AlarmHour, S.AlarmMin, S.AlarmSec) - S.AlarmSince;
     splitHMS(left, S.LeftHour, S.LeftMin, S.LeftSec);
     m_alarmArmed = true;
-    sleepAgain();
+    m_alarmSleptAt = m_clock.sleptMs();
+    dueChanged();
 }
 
 bool ClockEngine::armTimer(int hours, int minutes, int seconds)
@@ -85,21 +89,36 @@ bool ClockEngine::armTimer(int hours, int minutes, int seconds)
     S.TimerHour = hours;
     // A negative field (typed, still focused) could otherwise make a timer that never ends.
     if (totalSeconds(S.TimerHour, S.TimerMin, S.TimerSec) <= 0) {
-        sleepAgain(); // an armed timer's numbers have changed
+        dueChanged(); // an armed timer's numbers have changed
         return false;
     }
     S.TimerArmedMs = m_clock.bootMs();
     S.TimerArmedMsInto = m_clock.now().time().msec();
     S.TimerTaken = 0;
     m_timerArmed = true;
-    sleepAgain();
+    m_timerSleptAt = m_clock.sleptMs();
+    dueChanged();
     return true;
 }
 
 void ClockEngine::disarm(Kind kind)
 {
     (kind == Kind::Alarm ? m_alarmArmed : m_timerArmed) = false;
-    sleepAgain();
+    dueChanged();
+}
+
+void ClockEngine::complete(Kind kind, qint64 lateMs)
+{
+    const qint64 sleptAt = kind == Kind::Alarm ? m_alarmSleptAt : m_timerSleptAt;
+    const Arrival arrival = lateMs > kLateAfterMs                  ? Arrival::Late
+                            : m_clock.sleptMs() - sleptAt > 1000 ? Arrival::AfterSleep
+                                                                   : Arrival::OnTime;
+    // Disarmed first: ticks that run while its completion is shown must not complete it again.
+    // The computer stays awake for the completion until it has been carried out.
+    ++m_completing;
+    disarm(kind);
+    emit due(kind, arrival);
+    --m_completing;
 }
 
 void ClockEngine::tick()
@@ -119,12 +138,8 @@ void ClockEngine::tick()
             S.AlarmSince = S.CurWall;
         splitHMS(isDue ? 0 : dueAt - S.CurWall, S.LeftHour, S.LeftMin, S.LeftSec);
         emit leftCounted(Kind::Alarm, FormatHMS(S.LeftHour, S.LeftMin, S.LeftSec));
-        if (isDue) {
-            // Disarmed first: ticks that run while its completion is shown must not complete it
-            // again.
-            disarm(Kind::Alarm);
-            emit due(Kind::Alarm);
-        }
+        if (isDue)
+            complete(Kind::Alarm, (S.CurWall - dueAt) * 1000);
     }
 
     // Read after the alarm's part: its completion may have run a nested tick meanwhile.
@@ -132,6 +147,9 @@ void ClockEngine::tick()
         // One second a tick, as the display expects; more when whole seconds have passed that
         // no tick took off (a late or merged tick, a sleep). Woken, the second boundaries passed
         // since the last tick, as many ticks as would have come.
+        const qint64 dueAtMs = S.TimerArmedMs - S.TimerArmedMsInto +
+                               (S.TimerTaken + totalSeconds(S.TimerHour, S.TimerMin, S.TimerSec)) *
+                                   1000;
         const qint64 sinceArming = m_clock.bootMs() - S.TimerArmedMs;
         const qint64 taken =
             woken ? qMax<qint64>(0, (sinceArming + S.TimerArmedMsInto) / 1000 - S.TimerTaken)
@@ -141,19 +159,22 @@ void ClockEngine::tick()
             qMax<qint64>(0, totalSeconds(S.TimerHour, S.TimerMin, S.TimerSec) - taken);
         splitHMS(left, S.TimerHour, S.TimerMin, S.TimerSec);
         emit leftCounted(Kind::Timer, FormatHMS(S.TimerHour, S.TimerMin, S.TimerSec));
-        if (left == 0) {
-            disarm(Kind::Timer);
-            emit due(Kind::Timer);
-        }
+        if (left == 0)
+            complete(Kind::Timer, m_clock.bootMs() - dueAtMs);
     }
 
     // Read anew: a completion's box may have shown the window meanwhile.
-    sleepAgain();
+    dueChanged();
 }
 
-void ClockEngine::sleepAgain()
+void ClockEngine::dueChanged()
 {
-    if (m_tick.asleep() && !m_ended)
+    if (m_ended)
+        return;
+    const qint64 next = nextCompletionBootMs();
+    m_awake.hold(next >= 0 || m_completing > 0);
+    m_awake.wakeAt(next);
+    if (m_tick.asleep())
         m_tick.sleepUntil(nextDueBootMs());
 }
 
@@ -181,29 +202,45 @@ void ClockEngine::end()
 {
     m_ended = true;
     m_tick.stop();
+    m_awake.wakeAt(-1);
+    m_awake.hold(false);
 }
 
-qint64 ClockEngine::nextDueBootMs() const
+namespace {
+// The sooner of two boot-clock moments, either none when negative.
+qint64 sooner(qint64 a, qint64 b) { return a < 0 ? b : b < 0 ? a : qMin(a, b); }
+} // namespace
+
+qint64 ClockEngine::nextCompletionBootMs() const
 {
     const qint64 now = m_clock.bootMs();
     qint64 due = -1;
-    const auto sooner = [&](qint64 at) { due = due < 0 ? at : qMin(due, at); };
     if (m_alarmArmed) {
         const QDateTime wall = m_clock.now();
         const qint64 wallMs = wallSeconds(wall) * 1000 + wall.time().msec();
         const qint64 dueAt = nextOccurrence(S.AlarmSince, S.AlarmHour, S.AlarmMin, S.AlarmSec);
-        sooner(now + dueAt * 1000 - wallMs + kTickMarginMs);
-        // Summer time moves the local clock without setting the wall clock: the tick at that
-        // moment sees it as a clock moved by hand.
-        const QTimeZone zone = QTimeZone::systemTimeZone();
-        const QTimeZone::OffsetData change = zone.nextTransition(wall);
-        if (change.atUtc.isValid())
-            sooner(now + change.atUtc.toMSecsSinceEpoch() - wall.toMSecsSinceEpoch() + kTickMarginMs);
+        due = now + dueAt * 1000 - wallMs + kTickMarginMs;
     }
     if (m_timerArmed) {
         const qint64 left = totalSeconds(S.TimerHour, S.TimerMin, S.TimerSec);
-        sooner(S.TimerArmedMs - S.TimerArmedMsInto + (S.TimerTaken + left) * 1000 + kTickMarginMs);
+        due = sooner(due, S.TimerArmedMs - S.TimerArmedMsInto + (S.TimerTaken + left) * 1000 +
+                              kTickMarginMs);
     }
     // Never at once: a moment already past would wake the program again and again.
     return due < 0 ? -1 : qMax(due, now + kTickMarginMs);
+}
+
+qint64 ClockEngine::nextDueBootMs() const
+{
+    qint64 due = nextCompletionBootMs();
+    if (m_alarmArmed) {
+        // Summer time moves the local clock without setting the wall clock: the tick at that
+        // moment sees it as a clock moved by hand.
+        const QDateTime wall = m_clock.now();
+        const QTimeZone::OffsetData change = m_clock.timeZone().nextTransition(wall);
+        if (change.atUtc.isValid())
+            due = sooner(due, m_clock.bootMs() + change.atUtc.toMSecsSinceEpoch() -
+                                  wall.toMSecsSinceEpoch() + kTickMarginMs);
+    }
+    return due;
 }

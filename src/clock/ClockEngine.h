@@ -1,11 +1,14 @@
 #pragma once
 
+#include "clock/TickSource.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QString>
 
+class Awake;
 class Clock;
-class TickSource;
+class WakeSource;
 
 // The clocks' numbers. Stopping or completing a clock leaves them as they were: they keep their
 // last values until it is armed again.
@@ -30,9 +33,10 @@ struct ClockState {
     int TimerArmedMsInto = 0;
 };
 
-// Both clocks without their window: arming, the once-a-second countdown, when each is due from
-// the wall and boot clocks, and whether the tick runs each second or sleeps until something is
-// due. The window shows what it reports and does what a completion asks.
+// Both clocks without their window: arming, the once-a-second tick that counts them down, when
+// each is due from the wall and boot clocks, whether the tick runs each second or sleeps until
+// something is due, and what the computer is asked for to be awake then. The window shows what
+// it reports and does what a completion asks.
 class ClockEngine : public QObject
 {
     Q_OBJECT
@@ -40,8 +44,18 @@ class ClockEngine : public QObject
 public:
     enum class Kind { Alarm, Timer };
     Q_ENUM(Kind)
+    // How a completion came: on its second; on its second after the computer slept meanwhile
+    // (woken for it, or by its person); or more than a minute after it, as the computer slept
+    // through it (or the wall clock was moved on past it).
+    enum class Arrival { OnTime, AfterSleep, Late };
+    Q_ENUM(Arrival)
+    static constexpr qint64 kLateAfterMs = 60 * 1000;
 
-    ClockEngine(const Clock& clock, TickSource& tick, QObject* parent = nullptr);
+    ClockEngine(const Clock& clock, WakeSource& wake, Awake& awake, QObject* parent = nullptr);
+
+    // Starts the tick, each second from the next second boundary.
+    void start();
+    TickSource& tickSource() { return m_tick; }
 
     const ClockState& state() const { return S; }
     bool armed(Kind kind) const { return kind == Kind::Alarm ? m_alarmArmed : m_timerArmed; }
@@ -65,34 +79,39 @@ public:
     // Nothing comes due any more: the program is ending.
     void end();
 
-    // The next moment on the boot clock a tick has work that changes more than the screen: a
-    // clock comes due, or summer time begins or ends before the alarm; -1 for none.
-    qint64 nextDueBootMs() const;
-
     static QString TwoDigits(int value);
     static QString FormatHMS(int hours, int minutes, int seconds);
-    // Wall time as seconds on a plain local calendar, so that a clock moved by hand or for
-    // summer time is seen as a jump.
-    static qint64 wallSeconds(const QDateTime& local);
-    // The first moment after `since` whose time of day is the target; hour 24 is hour 0.
-    static qint64 nextOccurrence(qint64 since, int hour, int minute, int second);
 
 signals:
     void timeRead(const QString& line);
     // A clock's time left, as the tick counted it.
     void leftCounted(ClockEngine::Kind kind, const QString& left);
-    // The clock has come due and is already disarmed.
-    void due(ClockEngine::Kind kind);
+    // The clock has come due and is already disarmed; the computer is kept from an idle
+    // suspend until the handler returns.
+    void due(ClockEngine::Kind kind, ClockEngine::Arrival arrival);
 
 private:
-    // Asleep, the tick's wake-up follows what is now due: called after every change of it.
-    void sleepAgain();
+    // The one place that follows a change of what is due: the tick's sleep, and what the
+    // computer is asked for. Called after every such change.
+    void dueChanged();
+    // The next moment on the boot clock a clock comes due; -1 for none.
+    qint64 nextCompletionBootMs() const;
+    // The same, or sooner when summer time begins or ends before the alarm: the local clock
+    // moves without the wall clock being set.
+    qint64 nextDueBootMs() const;
+    void complete(Kind kind, qint64 lateMs);
 
     const Clock& m_clock;
-    TickSource& m_tick;
+    Awake& m_awake;
+    TickSource m_tick;
     ClockState S;
     bool m_alarmArmed = false;
     bool m_timerArmed = false;
+    // The computer's sleep (Clock::sleptMs()) at each clock's arming.
+    qint64 m_alarmSleptAt = 0;
+    qint64 m_timerSleptAt = 0;
+    // Completions being carried out, nested in each other's boxes.
+    int m_completing = 0;
     bool m_onScreen = true;
     bool m_ended = false;
 };

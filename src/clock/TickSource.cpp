@@ -3,11 +3,6 @@
 #include "os/Clock.h"
 #include "os/WakeSource.h"
 
-namespace {
-// Margin past the boundary, so a timer that fires a little early still sees the new second.
-constexpr int kMarginMs = 2;
-} // namespace
-
 TickSource::TickSource(const Clock& clock, WakeSource& wake, QObject* parent)
     : QObject(parent), m_clock(clock), m_wake(wake)
 {

@@ -16,6 +16,10 @@ class TickSource : public QObject
     Q_OBJECT
 
 public:
+    // How long after a second boundary a tick comes, so that a timer that fires a little early
+    // still sees the new second.
+    static constexpr int kMarginMs = 2;
+
     TickSource(const Clock& clock, WakeSource& wake, QObject* parent = nullptr);
 
     void start();

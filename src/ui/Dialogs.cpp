@@ -146,6 +146,18 @@ void QtDialogs::showError(QWidget* parent, const QString& text)
     showBox(parent, QMessageBox::Critical, text);
 }
 
+bool QtDialogs::ask(QWidget* parent, const QString& text)
+{
+    QMessageBox box(QMessageBox::Question, ProgramWindows::title(), text,
+                    QMessageBox::Yes | QMessageBox::No);
+    box.setTextFormat(Qt::PlainText);
+    // Return, Escape or the title bar's close: nothing is done.
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    fitBoxToScreen(box, parent ? parent->screen() : QGuiApplication::primaryScreen());
+    return runBox(box, parent) == QMessageBox::Yes;
+}
+
 QString QtDialogs::getOpenFileName(QWidget* parent)
 {
     QFileDialog dialog;

@@ -23,6 +23,8 @@ public:
     virtual void showMessage(QWidget* parent, const QString& text) = 0;
     // The exception box: error icon, the application title as caption.
     virtual void showError(QWidget* parent, const QString& text) = 0;
+    // A question with «Да» and «Нет», «Нет» the default: true only for «Да».
+    virtual bool ask(QWidget* parent, const QString& text) = 0;
     // The open-file dialog: one existing file, any name; empty when cancelled.
     virtual QString getOpenFileName(QWidget* parent) = 0;
 };
@@ -32,5 +34,6 @@ class QtDialogs : public Dialogs
 public:
     void showMessage(QWidget* parent, const QString& text) override;
     void showError(QWidget* parent, const QString& text) override;
+    bool ask(QWidget* parent, const QString& text) override;
     QString getOpenFileName(QWidget* parent) override;
 };

@@ -23,7 +23,8 @@ int main(int argc, char** argv)
     FakeDialogs dialogs;
     FakeOs os;
     WakeSource wake(clock);
-    TForm1 form(Services{clock, dialogs, os, wake});
+    FakeAwake awake;
+    TForm1 form(Services{clock, dialogs, os, wake, awake});
     form.ensurePolished();
     form.adjustSize();
 

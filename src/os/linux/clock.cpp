@@ -2,10 +2,16 @@
 
 #include <time.h>
 
-qint64 SystemClock::bootMs() const
+namespace {
+qint64 readMs(clockid_t id)
 {
-    // CLOCK_MONOTONIC stops during suspend; a timer must count that time too.
     timespec ts{};
-    clock_gettime(CLOCK_BOOTTIME, &ts);
+    clock_gettime(id, &ts);
     return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
+} // namespace
+
+// CLOCK_MONOTONIC stops during suspend; a timer must count that time too.
+qint64 SystemClock::bootMs() const { return readMs(CLOCK_BOOTTIME); }
+
+qint64 SystemClock::sleptMs() const { return readMs(CLOCK_BOOTTIME) - readMs(CLOCK_MONOTONIC); }

@@ -15,6 +15,28 @@ void requestSessionEnd(SessionEnd what);
 // Opens a file, folder or address as the shell's "open" does, by its type.
 void shellOpen(const std::wstring& file);
 
+// Asks the system not to suspend while idle (`system`) and not to turn the screen off
+// (`display`), for this thread until asked again; neither lets go.
+void keepAwake(bool system, bool display);
+
+// A timer that wakes the computer from sleep at its moment, where the power plan allows wake
+// timers. Closing it, or the process's end, cancels it.
+class WakeTimer
+{
+public:
+    WakeTimer();
+    ~WakeTimer();
+    WakeTimer(const WakeTimer&) = delete;
+    WakeTimer& operator=(const WakeTimer&) = delete;
+    // Wakes the computer this many milliseconds from now.
+    void set(long long fromNowMs);
+    void cancel();
+    void* handle() const { return m_timer; }
+
+private:
+    void* m_timer;
+};
+
 // The two power calls as one object, for requestPowerAction().
 struct Session {
     void enableShutdownPrivilege() { Win32Actions::enableShutdownPrivilege(); }

@@ -39,3 +39,42 @@ void Win32Actions::shellOpen(const std::wstring& file)
 {
     ShellExecuteW(nullptr, L"open", file.c_str(), nullptr, nullptr, SW_RESTORE);
 }
+
+void Win32Actions::keepAwake(bool system, bool display)
+{
+    EXECUTION_STATE state = ES_CONTINUOUS;
+    if (system || display)
+        state |= ES_SYSTEM_REQUIRED;
+    if (display)
+        state |= ES_DISPLAY_REQUIRED;
+    SetThreadExecutionState(state);
+}
+
+Win32Actions::WakeTimer::WakeTimer() : m_timer(CreateWaitableTimerW(nullptr, TRUE, nullptr)) {}
+
+Win32Actions::WakeTimer::~WakeTimer()
+{
+    if (m_timer)
+        CloseHandle(m_timer);
+}
+
+void Win32Actions::WakeTimer::set(long long fromNowMs)
+{
+    if (!m_timer)
+        return;
+    // An absolute moment (UTC, 100 ns units): the wait then counts the computer's sleep.
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER at;
+    at.LowPart = now.dwLowDateTime;
+    at.HighPart = now.dwHighDateTime;
+    LARGE_INTEGER due;
+    due.QuadPart = LONGLONG(at.QuadPart) + (fromNowMs > 0 ? fromNowMs : 0) * 10000;
+    SetWaitableTimer(m_timer, &due, 0, nullptr, nullptr, TRUE);
+}
+
+void Win32Actions::WakeTimer::cancel()
+{
+    if (m_timer)
+        CancelWaitableTimer(m_timer);
+}
