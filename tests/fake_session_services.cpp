@@ -1,16 +1,28 @@
-// Stands in for logind and the desktops' session managers on a private bus.
+// Stands in for logind, the desktops' session managers and the desktop portal on a private bus.
 // Usage: fake_session_services LOG DELAY_MS NAME...
-//   NAME: login1 gnome mate kde xfce cinnamon lxqt notifier; mate owns GNOME's name, as MATE
-//   does, but knows no Reboot method.
-// Every method call is appended to LOG as "<service> <member> <args...>" and
+//   NAME: login1 gnome mate kde xfce cinnamon lxqt notifier portal powermanagement
+//   screensaver; mate owns GNOME's name, as MATE does, but knows no Reboot method.
+// Every method call is appended to LOG as "<service> <interface> <member> <args...>" and
 // answered after DELAY_MS. Prints "ready" once all names are owned.
+// Inhibit is answered as the real services answer it: the portal with a request's path,
+// logind with a descriptor (the write end of a pipe), the others with a cookie. A request
+// let go by its holder's end is logged as "<service> released: <how>": the descriptor closed,
+// or the holder's bus connection gone.
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusArgument>
 #include <QDBusError>
+#include <QDBusMetaType>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusServiceWatcher>
+#include <QDBusUnixFileDescriptor>
 #include <QDBusVirtualObject>
 #include <QFile>
+#include <QSocketNotifier>
 #include <QTimer>
+
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -30,7 +42,17 @@ const Service kServices[] = {
     {"cinnamon", "org.cinnamon.SessionManager", "/org/cinnamon/SessionManager"},
     {"lxqt", "org.lxqt.session", "/LXQtSession"},
     {"notifier", "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher"},
+    {"portal", "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop"},
+    {"powermanagement", "org.freedesktop.PowerManagement", "/org/freedesktop/PowerManagement/Inhibit"},
+    {"screensaver", "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver"},
 };
+
+void logLine(const QString& log, const QString& line)
+{
+    QFile file(log);
+    if (file.open(QIODevice::Append))
+        file.write(line.toUtf8() + '\n');
+}
 
 class Recorder : public QDBusVirtualObject
 {
@@ -46,25 +68,68 @@ public:
             message.interface() == QLatin1String("org.freedesktop.DBus.Properties"))
             return false;
         QStringList line{QString::fromLatin1(m_service.key), message.interface(), message.member()};
-        for (const QVariant& arg : message.arguments())
+        for (const QVariant& arg : message.arguments()) {
+            if (arg.canConvert<QDBusArgument>()) { // the portal's options
+                const QVariantMap options = qdbus_cast<QVariantMap>(arg);
+                QStringList pairs;
+                for (auto it = options.begin(); it != options.end(); ++it)
+                    pairs << it.key() + u'=' + it.value().toString();
+                line << u'{' + pairs.join(u',') + u'}';
+                continue;
+            }
             line << (arg.typeId() == QMetaType::Bool ? (arg.toBool() ? "true" : "false")
                                                      : arg.toString());
-        QFile file(m_log);
-        if (file.open(QIODevice::Append)) {
-            file.write(line.join(u' ').toUtf8() + '\n');
-            file.close();
         }
+        if (message.path() != QLatin1String(m_service.path))
+            line << message.path();
+        logLine(m_log, line.join(u' '));
         message.setDelayedReply(true);
         const QDBusMessage reply =
             message.member() == QLatin1String(m_service.unknownMethod)
                 ? message.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("no such method"))
-                : message.createReply();
+            : message.member() == QLatin1String("Inhibit") ? inhibited(message, connection)
+                                                           : message.createReply();
         QDBusConnection conn = connection;
         QTimer::singleShot(m_delayMs, [conn, reply]() mutable { conn.send(reply); });
         return true;
     }
 
 private:
+    QDBusMessage inhibited(const QDBusMessage& message, const QDBusConnection& connection)
+    {
+        const QString key = QString::fromLatin1(m_service.key);
+        if (key == QLatin1String("login1")) {
+            int pipe[2];
+            if (::pipe(pipe) != 0)
+                return message.createErrorReply(QDBusError::Failed, QStringLiteral("pipe"));
+            auto* notifier = new QSocketNotifier(pipe[0], QSocketNotifier::Read);
+            QObject::connect(notifier, &QSocketNotifier::activated, notifier, [=, log = m_log] {
+                char byte;
+                if (::read(pipe[0], &byte, 1) > 0)
+                    return;
+                logLine(log, key + QStringLiteral(" released: descriptor closed"));
+                ::close(pipe[0]);
+                notifier->deleteLater();
+            });
+            const QDBusMessage reply = message.createReply(
+                QVariant::fromValue(QDBusUnixFileDescriptor(pipe[1])));
+            ::close(pipe[1]); // the descriptor sent holds its own copy
+            return reply;
+        }
+        // Held until its holder's connection goes, as the real services do.
+        auto* watcher = new QDBusServiceWatcher(message.service(), connection,
+                                                QDBusServiceWatcher::WatchForUnregistration);
+        QObject::connect(watcher, &QDBusServiceWatcher::serviceUnregistered, watcher,
+                         [=, log = m_log] {
+                             logLine(log, key + QStringLiteral(" released: holder gone"));
+                             watcher->deleteLater();
+                         });
+        if (key == QLatin1String("portal"))
+            return message.createReply(QVariant::fromValue(
+                QDBusObjectPath(QStringLiteral("/org/freedesktop/portal/desktop/request/1/t"))));
+        return message.createReply(uint(7));
+    }
+
     const Service& m_service;
     QString m_log;
     int m_delayMs;
@@ -88,7 +153,9 @@ int main(int argc, char** argv)
             QDBusConnection bus = key == "login1" ? QDBusConnection::systemBus()
                                                   : QDBusConnection::sessionBus();
             auto* recorder = new Recorder(s, log, delayMs);
-            if (!bus.registerVirtualObject(QString::fromLatin1(s.path), recorder) ||
+            // The portal answers on its requests' paths too.
+            if (!bus.registerVirtualObject(QString::fromLatin1(s.path), recorder,
+                                           QDBusConnection::VirtualObjectRegisterOption::SubPath) ||
                 !bus.registerService(QString::fromLatin1(s.name))) {
                 std::fprintf(stderr, "cannot own %s\n", s.name);
                 return 1;

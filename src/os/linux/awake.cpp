@@ -274,7 +274,15 @@ SystemAwake::SystemAwake(const QString& wakeHelper, QObject* parent)
     d->helperPath = wakeHelper.isEmpty() ? installedHelper() : wakeHelper;
 }
 
-SystemAwake::~SystemAwake() { d->stopHelper(); }
+SystemAwake::~SystemAwake()
+{
+    d->stopHelper();
+    // Helpers still ending are waited for: their input has closed, so they end at once.
+    for (QProcess* p : findChildren<QProcess*>()) {
+        p->disconnect();
+        p->waitForFinished(1000);
+    }
+}
 
 void SystemAwake::hold(bool held) { d->suspend.set(held); }
 
