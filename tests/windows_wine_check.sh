@@ -32,7 +32,7 @@ calls() {
             -e 's/.*\.ExitWindowsEx\(([0-9a-f]+),([0-9a-f]+)\).*/ExitWindowsEx \1 \2/p' \
             -e 's/.*\.(ShellExecute[AW])\((.*)\) ret=.*/\1 \2/p' \
             -e 's/.*\.SetThreadExecutionState\(([0-9a-f]+)\).*/SetThreadExecutionState \1/p' \
-            -e 's/.*\.SetWaitableTimer\([0-9a-f]+,[0-9a-f]+,([0-9a-f]+),([0-9a-f]+),([0-9a-f]+),([0-9a-f]+)\).*/SetWaitableTimer period \1 routine \2 \3 resume \4/p' \
+            -e 's/.*\.SetWaitableTimer\([0-9a-f]+,[0-9a-f]+,([0-9a-f]+),([0-9a-f]+),([0-9a-f]+),[0-9a-f]*([0-9a-f]{8})\).*/SetWaitableTimer period \1 routine \2 \3 resume \4/p' \
             -e 's/.*\.CancelWaitableTimer\([0-9a-f]+\).*/CancelWaitableTimer/p'
 }
 
@@ -91,7 +91,8 @@ for case in "10:80000001" "11:80000003" "01:80000003" "00:80000000"; do
 done
 
 # Woken from sleep: a waitable timer set once, with resume, no period and no routine, and
-# cancelled; the wait the system holds is the one asked for (90 minutes).
+# cancelled; the wait the system holds is the one asked for (90 minutes). A BOOL is 32 bits: the
+# trace may show what the register held above them.
 seen=$(calls "wake:5400000" cancel)
 expected=$(printf '%s\n' "SetWaitableTimer period 00000000 routine 00000000 00000000 resume 00000001" \
     CancelWaitableTimer)
