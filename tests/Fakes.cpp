@@ -3,6 +3,20 @@
 #include "clock/TickSource.h"
 #include "ui/Fonts.h"
 
+#include <QDBusConnection>
+#include <QProcess>
+
+bool usePrivateBuses(QProcess& daemon)
+{
+    daemon.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
+    if (!daemon.waitForReadyRead(5000))
+        return false;
+    const QByteArray address = daemon.readLine().trimmed();
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", address);
+    return !address.isEmpty() && QDBusConnection::sessionBus().isConnected();
+}
+
 void FakeOs::requestSessionEnd(SessionEnd what)
 {
     switch (what) {

@@ -138,6 +138,11 @@ public:
     bool singleActivation = false;
 };
 
+class QProcess;
+// Starts a private dbus-daemon and makes it both this process's session and system bus, before
+// anything in it connects. False when the daemon did not start.
+bool usePrivateBuses(QProcess& daemon);
+
 // A main window wired to fakes, with the real tick source stopped: tests tick by hand.
 struct FormFixture {
     FakeClock clock;

@@ -1,6 +1,7 @@
 // Keeping the computer awake on Linux, at the process boundary: the desktop's services on a
 // private bus (fakes that answer as the real ones do, logind with a real descriptor), and the
 // wake alarm's helper as the system sees it (/proc/PID/fdinfo).
+#include "Fakes.h"
 #include "os/Awake.h"
 
 #include <QCoreApplication>
@@ -106,13 +107,7 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         m_log = m_dir.filePath("calls.log");
-        m_daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-        QVERIFY2(m_daemon.waitForReadyRead(5000), "dbus-daemon did not start");
-        const QByteArray address = m_daemon.readLine().trimmed();
-        // Both buses are the private daemon, before anything in this process connects.
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
-        qputenv("DBUS_SYSTEM_BUS_ADDRESS", address);
-        QVERIFY(QDBusConnection::sessionBus().isConnected());
+        QVERIFY2(usePrivateBuses(m_daemon), "no private bus");
     }
 
     void cleanupTestCase()

@@ -78,6 +78,28 @@ class EngineTest : public QObject
             engine.tick();
             return true;
         }
+        // a<seconds> arms the alarm that far ahead, t<seconds> the timer, -a / -t disarm, w ticks
+        // when due, e ends. False when a tick was asked for and nothing was due.
+        bool run(const QStringList& steps)
+        {
+            for (const QString& step : steps) {
+                const int n = step.mid(1).toInt();
+                if (step.startsWith('a')) {
+                    const QTime at = clock.now().time().addSecs(n);
+                    engine.armAlarm(at.hour(), at.minute(), at.second());
+                } else if (step.startsWith('t')) {
+                    engine.armTimer(0, 0, n);
+                } else if (step == "-a" || step == "-t") {
+                    engine.disarm(step == "-a" ? Kind::Alarm : Kind::Timer);
+                } else if (step == "w") {
+                    if (!tickWhenDue())
+                        return false;
+                } else if (step == "e") {
+                    engine.end();
+                }
+            }
+            return true;
+        }
     };
 
 private slots:
@@ -236,8 +258,7 @@ private slots:
     }
 
     // Whatever changes what is due re-arms the sleep: arming, stopping, a refused start, a
-    // completion; nothing is asked once the program ends. Steps: a<seconds> arms the alarm that
-    // far ahead, t<seconds> the timer, -a / -t disarm, w ticks when due, e ends.
+    // completion; nothing is asked once the program ends. Steps as Away::run takes them.
     void sleepFollowsEveryChange_data()
     {
         QTest::addColumn<QStringList>("steps");
@@ -266,21 +287,7 @@ private slots:
         QFETCH(qint64, wakeAfterMs);
         Away a;
         const qint64 start = a.clock.bootMs();
-        for (const QString& step : steps) {
-            const int n = step.mid(1).toInt();
-            if (step.startsWith('a')) {
-                const QTime at = a.clock.now().time().addSecs(n);
-                a.engine.armAlarm(at.hour(), at.minute(), at.second());
-            } else if (step.startsWith('t')) {
-                a.engine.armTimer(0, 0, n);
-            } else if (step == "-a" || step == "-t") {
-                a.engine.disarm(step == "-a" ? Kind::Alarm : Kind::Timer);
-            } else if (step == "w") {
-                QVERIFY(a.tickWhenDue());
-            } else if (step == "e") {
-                a.engine.end();
-            }
-        }
+        QVERIFY(a.run(steps));
         QVERIFY(a.tick.asleep());
         QCOMPARE(a.tick.dueBootMs() < 0 ? qint64(-1) : a.tick.dueBootMs() - start, wakeAfterMs);
     }
@@ -392,21 +399,7 @@ private slots:
         connect(&a.engine, &ClockEngine::due, this, [&] {
             a.awake.calls << (a.awake.held() ? "box: held" : "box: let go");
         });
-        for (const QString& step : steps) {
-            const int n = step.mid(1).toInt();
-            if (step.startsWith('a')) {
-                const QTime at = a.clock.now().time().addSecs(n);
-                a.engine.armAlarm(at.hour(), at.minute(), at.second());
-            } else if (step.startsWith('t')) {
-                a.engine.armTimer(0, 0, n);
-            } else if (step == "-t") {
-                a.engine.disarm(Kind::Timer);
-            } else if (step == "w") {
-                QVERIFY(a.tickWhenDue());
-            } else if (step == "e") {
-                a.engine.end();
-            }
-        }
+        QVERIFY(a.run(steps));
         QStringList seen;
         for (const QString& call : a.awake.calls)
             seen << (call.startsWith("wake@")

@@ -53,14 +53,7 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         m_log = m_dir.filePath("calls.log");
-        m_daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-        QVERIFY2(m_daemon.waitForReadyRead(5000), "dbus-daemon did not start");
-        const QByteArray address = m_daemon.readLine().trimmed();
-        QVERIFY(!address.isEmpty());
-        // Both buses are the private daemon, before anything in this process connects.
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
-        qputenv("DBUS_SYSTEM_BUS_ADDRESS", address);
-        QVERIFY(QDBusConnection::sessionBus().isConnected());
+        QVERIFY2(usePrivateBuses(m_daemon), "no private bus");
 
         // A fake xdg-open first on PATH; Qt remembers where it found it, so it stays put.
         // It records each argument NUL-terminated, so any byte survives.

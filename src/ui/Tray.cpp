@@ -14,7 +14,7 @@ Q_LOGGING_CATEGORY(lcTray, "alarm.tray", QtInfoMsg)
 
 Tray::Tray(const QIcon& icon, const QString& toolTip, QMenu* menu, const OsActions& os,
            QObject* parent)
-    : QObject(parent), m_os(os), m_menu(menu), m_icon(new QSystemTrayIcon(icon, this))
+    : QObject(parent), m_os(os), m_icon(new QSystemTrayIcon(icon, this))
 {
     m_icon->setToolTip(toolTip);
     m_icon->setContextMenu(menu);

@@ -22,7 +22,6 @@ public:
 
     // The icon, until remove(); null after.
     QSystemTrayIcon* icon() const { return m_icon; }
-    QMenu* menu() const { return m_menu; }
     // Whether a window hidden now could be brought back from here: the icon is there and the
     // desktop has a notification area to show it in (asked each time: a panel may come or go).
     bool available() const;
@@ -53,6 +52,5 @@ signals:
 
 private:
     const OsActions& m_os;
-    QMenu* m_menu;
     QSystemTrayIcon* m_icon;
 };

@@ -1,7 +1,5 @@
 #include "os/Desktop.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QSocketNotifier>
 
 #include <csignal>
