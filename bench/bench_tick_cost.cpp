@@ -4,6 +4,7 @@
 // With a mode, only that kind of tick runs and nothing is printed: for instruction counts.
 #include "Alarm_timer.h"
 #include "clock/TickSource.h"
+#include "os/AlarmSound.h"
 #include "os/Awake.h"
 #include "os/Clock.h"
 #include "os/OsActions.h"
@@ -46,6 +47,13 @@ public:
     void hold(bool) override {}
     void wakeAt(qint64) override {}
     void keepScreenOn(bool) override {}
+};
+
+class QuietSound : public AlarmSound
+{
+public:
+    void start() override {}
+    void stop() override {}
 };
 
 class QuietOs : public OsActions
@@ -99,7 +107,8 @@ int main(int argc, char** argv)
     QuietOs os;
     WakeSource wake(clock);
     QuietAwake awake;
-    TForm1 form(Services{clock, dialogs, os, wake, awake});
+    QuietSound sound;
+    TForm1 form(Services{clock, dialogs, os, wake, awake, sound});
     form.tickSource()->stop();
 
     const auto run = [&](bool busy) {

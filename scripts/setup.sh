@@ -5,10 +5,12 @@
 # Usage: scripts/setup.sh [--tests [--no-desktops]] [package...]
 set -euo pipefail
 # Build: compiler, CMake, Ninja, Qt (libgl-dev for Qt's GL headers), Qt's Russian texts
-# (qt6-translations-l10n, built into the program). Run: the window fonts
-# (fonts-wine for Tahoma, fonts-dejavu-core as fallback), Qt's Wayland platform for a Wayland
-# desktop without XWayland.
-pkgs=(g++ cmake ninja-build qt6-base-dev libgl-dev qt6-translations-l10n fonts-wine fonts-dejavu-core qt6-wayland)
+# (qt6-translations-l10n, built into the program), libcanberra's header for the alarm's sound.
+# Run: the window fonts (fonts-wine for Tahoma, fonts-dejavu-core as fallback), Qt's Wayland
+# platform for a Wayland desktop without XWayland, the alarm sound's theme and its way to the
+# sound server (sound-theme-freedesktop, libcanberra-pulse).
+pkgs=(g++ cmake ninja-build qt6-base-dev libgl-dev qt6-translations-l10n libcanberra-dev
+      fonts-wine fonts-dejavu-core qt6-wayland sound-theme-freedesktop libcanberra-pulse)
 # Tests: a private X server (xvfb, xauth), window managers and tray hosts (openbox, trayer;
 #   icewm with its own tray; xfwm4), the X and session-management headers for the test helpers
 #   (libx11-dev, libsm-dev), a Wayland compositor with XWayland (weston, xwayland), xdotool and
@@ -16,13 +18,14 @@ pkgs=(g++ cmake ninja-build qt6-base-dev libgl-dev qt6-translations-l10n fonts-w
 #   the accessibility bus and the AT-SPI client a screen reader uses (at-spi2-core, python3-gi,
 #   gir1.2-atspi-2.0),
 #   MinGW-w64 and pkg-config to cross-compile the Windows files and Wine to run them,
-#   desktop-file-utils and appstream to validate the desktop entry and metainfo; the Debian
+#   desktop-file-utils and appstream to validate the desktop entry and metainfo; a private
+#   sound server to hear the program (pulseaudio, and pulseaudio-utils to record it); the Debian
 #   package made (dpkg-dev and file for its dependencies), checked (lintian) and installed on
 #   a minimal Debian (debootstrap).
 tests=(xvfb xauth xdotool trayer openbox icewm xfwm4 libx11-dev libsm-dev weston xwayland x11-utils
        dbus dbus-bin procps at-spi2-core python3-gi gir1.2-atspi-2.0
        g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 pkg-config wine wine64
-       desktop-file-utils appstream dpkg-dev file lintian debootstrap)
+       desktop-file-utils appstream pulseaudio pulseaudio-utils dpkg-dev file lintian debootstrap)
 # The desktops people use, each with its window manager and its panel's tray (xfce4-panel and
 # xfce4-session for XFCE; kwin-x11, plasma-workspace and plasma-desktop for KDE Plasma;
 # gnome-shell with the AppIndicator extension for GNOME).

@@ -6,6 +6,7 @@
 #include "ui/AccessibleActions.h"
 #include "ui/Dialogs.h"
 #include "ui/ProgramWindows.h"
+#include "ui/Ringing.h"
 #include "ui/Tray.h"
 #include "widgets/TimeLabel.h"
 
@@ -118,6 +119,7 @@ TForm1::TForm1(const Services& services, QWidget* parent)
     ProgramWindows::setStaysOnTop(N3->isChecked());
 
     m_clocks = new ClockEngine(m_services.clock, m_services.wake, m_services.awake, this);
+    m_ringing = new Ringing(m_services.sound, Ringing::kLimitMs, this);
     bindEvents();
     m_clocks->start();
 
@@ -311,7 +313,9 @@ void TForm1::Complete(const ClockControls& c, ClockEngine::Arrival arrival)
         const bool woken = arrival == ClockEngine::Arrival::AfterSleep;
         if (woken)
             m_services.awake.keepScreenOn(true);
+        m_ringing->boxOpened();
         m_services.dialogs.showMessage(this, c.message->text());
+        m_ringing->boxAnswered();
         if (woken)
             m_services.awake.keepScreenOn(false);
         // The box returned because the program is ending (the session ends, a signal, «Выход»):
@@ -542,8 +546,9 @@ void TForm1::closeEvent(QCloseEvent* event)
 void TForm1::endForGood()
 {
     m_ended = true;
-    // Nothing comes due any more while the program winds down.
+    // Nothing comes due or rings any more while the program winds down.
     m_clocks->end();
+    m_ringing->end();
     emit closed();
 }
 

@@ -7,12 +7,14 @@
 #include <QMainWindow>
 #include <QString>
 
+class AlarmSound;
 class Awake;
 class Clock;
 class Dialogs;
 class OsActions;
 class QSystemTrayIcon;
 class QMenu;
+class Ringing;
 class TickSource;
 class Tray;
 class WakeSource;
@@ -27,6 +29,8 @@ struct Services {
     WakeSource& wake;
     // What keeps the computer awake for the clocks.
     Awake& awake;
+    // What a completion's box rings with.
+    AlarmSound& sound;
 };
 
 class TForm1 : public QMainWindow, public Ui::TForm1
@@ -142,6 +146,7 @@ private:
 
     Services m_services;
     ClockEngine* m_clocks = nullptr;
+    Ringing* m_ringing = nullptr;
     // The launch-list entry being opened.
     QString LaunchPath;
     // «Выход» was chosen or the session ends: the next close ends the program instead of

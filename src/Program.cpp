@@ -1,6 +1,7 @@
 #include "Program.h"
 
 #include "Alarm_timer.h"
+#include "os/AlarmSound.h"
 #include "os/Awake.h"
 #include "os/Desktop.h"
 #include "os/WakeSource.h"
@@ -18,10 +19,11 @@ int Program::run(Application& app) const
     WakeSource wake(clock);
     SystemAwake ownAwake;
     Awake& keepAwake = awake ? *awake : ownAwake;
+    SystemAlarmSound sound;
     std::unique_ptr<TForm1> Form1;
     std::unique_ptr<TForm2> Form2;
     const bool started = Application::startGuarded([&] {
-        Form1 = std::make_unique<TForm1>(Services{clock, dialogs, os, wake, keepAwake});
+        Form1 = std::make_unique<TForm1>(Services{clock, dialogs, os, wake, keepAwake, sound});
         Form2 = makeThanks ? makeThanks(os) : std::make_unique<TForm2>(os);
         Form1->setThanksWindow(Form2.get());
         TForm1* form = Form1.get();

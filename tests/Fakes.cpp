@@ -36,7 +36,7 @@ FormFixture::FormFixture()
 {
     static const bool fontsReady = (installFonts(), true);
     Q_UNUSED(fontsReady);
-    form = std::make_unique<TForm1>(Services{clock, dialogs, os, wake, awake});
+    form = std::make_unique<TForm1>(Services{clock, dialogs, os, wake, awake, sound});
     form->tickSource()->stop();
 }
 

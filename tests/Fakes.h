@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Alarm_timer.h"
+#include "os/AlarmSound.h"
 #include "os/Awake.h"
 #include "os/Clock.h"
 #include "os/OsActions.h"
@@ -81,6 +82,15 @@ private:
     bool m_held = false;
 };
 
+// Records when the alarm sound starts and stops: "start", "stop".
+class FakeSound : public AlarmSound
+{
+public:
+    void start() override { calls << QStringLiteral("start"); }
+    void stop() override { calls << QStringLiteral("stop"); }
+    QStringList calls;
+};
+
 // Records every box and answers the open-file dialog from a script. A hook
 // runs "inside" a message box, as ticks do in its nested loop.
 class FakeDialogs : public Dialogs
@@ -150,6 +160,7 @@ struct FormFixture {
     FakeOs os;
     WakeSource wake{clock};
     FakeAwake awake;
+    FakeSound sound;
     std::unique_ptr<TForm1> form;
 
     FormFixture();

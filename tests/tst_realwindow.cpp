@@ -21,10 +21,11 @@ class RealWindowTest : public QObject
     FakeOs os;
     WakeSource wake{clock};
     FakeAwake awake;
+    FakeSound sound;
 
     std::unique_ptr<TForm1> showForm()
     {
-        auto form = std::make_unique<TForm1>(Services{clock, dialogs, os, wake, awake});
+        auto form = std::make_unique<TForm1>(Services{clock, dialogs, os, wake, awake, sound});
         form->show();
         if (!QTest::qWaitForWindowExposed(form.get()))
             return nullptr;

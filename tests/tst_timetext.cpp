@@ -80,7 +80,8 @@ private slots:
         FakeOs os;
         WakeSource wake(clock);
         FakeAwake awake;
-        TForm1 form(Services{clock, dialogs, os, wake, awake});
+        FakeSound sound;
+        TForm1 form(Services{clock, dialogs, os, wake, awake, sound});
         QCOMPARE(form.Label1->text(), QString("Текщее время:   06:30:01"));
         // The line is as wide as its text: nothing of it is clipped.
         QVERIFY(form.Label1->width() >= form.Label1->sizeHint().width());

@@ -12,6 +12,11 @@ SetCompressor /SOLID lzma
 !define APPNAME "Будильник таймер"
 !define PUBLISHER "Alarm timer developers"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\AlarmTimer"
+; The alarm's sound event, which the program plays by its alias and the person can change or
+; silence in the control panel's Sounds tab; "alarm_timer" is the program's module name.
+!define SOUND_EVENT "AlarmTimerElapsed"
+!define SOUND_LABEL_KEY "AppEvents\EventLabels\${SOUND_EVENT}"
+!define SOUND_APP_KEY "AppEvents\Schemes\Apps\alarm_timer"
 
 Name "${APPNAME}"
 OutFile "${OUTFILE}"
@@ -64,6 +69,11 @@ Section "Install"
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" ${SIZE_KB}
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+    ; The Sounds tab is the installing person's own (HKCU); the alarm Windows 10 and 11 ship.
+    WriteRegStr HKCU "${SOUND_LABEL_KEY}" "" "Сработал будильник или таймер"
+    WriteRegStr HKCU "${SOUND_APP_KEY}" "" "${APPNAME}"
+    WriteRegExpandStr HKCU "${SOUND_APP_KEY}\${SOUND_EVENT}\.Default" "" "%SystemRoot%\Media\Alarm01.wav"
+    WriteRegExpandStr HKCU "${SOUND_APP_KEY}\${SOUND_EVENT}\.Current" "" "%SystemRoot%\Media\Alarm01.wav"
 SectionEnd
 
 Section "Uninstall"
@@ -72,4 +82,6 @@ Section "Uninstall"
     RMDir "$INSTDIR"
     Delete "$SMPROGRAMS\${APPNAME}.lnk"
     DeleteRegKey HKLM "${UNINSTALL_KEY}"
+    DeleteRegKey HKCU "${SOUND_APP_KEY}"
+    DeleteRegKey HKCU "${SOUND_LABEL_KEY}"
 SectionEnd

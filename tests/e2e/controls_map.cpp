@@ -24,7 +24,8 @@ int main(int argc, char** argv)
     FakeOs os;
     WakeSource wake(clock);
     FakeAwake awake;
-    TForm1 form(Services{clock, dialogs, os, wake, awake});
+    FakeSound sound;
+    TForm1 form(Services{clock, dialogs, os, wake, awake, sound});
     form.ensurePolished();
     form.adjustSize();
 

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# The completion's box is heard, on a private PulseAudio with a null sink recorded from its
+# monitor: the sound comes with the box, still comes seconds later while the box waits, and
+# is gone a second after the answer, whichever way the person answers (Return, Space on «OK»,
+# Escape, the title bar's close); the program ended while it rings (SIGTERM) leaves silence.
+APP_BIN=$1
+LOG=$(mktemp)
+source "$(dirname "$0")/desktop.sh"
+
+start_desktop tray
+work=$(mktemp -d)
+trap 'cleanup; rm -rf "$work"' EXIT
+
+# The sound server, the program's only one: its own runtime folder, no other client's config.
+export PULSE_RUNTIME_PATH=$work/pulse PULSE_STATE_PATH=$work/pulse PULSE_CONFIG_PATH=$work/pulse
+export PULSE_SERVER=unix:$work/pulse/native
+mkdir -p "$work/pulse"
+pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disable-shm=yes \
+    --log-target=file:"$work/pulse.log" \
+    -L "module-null-sink sink_name=ring rate=8000 channels=1" \
+    -L "module-native-protocol-unix socket=$work/pulse/native auth-anonymous=1" \
+    >/dev/null 2>&1 & pids+=($!)
+keep_log pulseaudio "$work/pulse.log"
+wait_for "$T" pactl info || fail "PulseAudio did not start"
+pactl set-default-sink ring
+# Everything the sink plays, as 8 kHz 16-bit samples: a second is 16000 bytes.
+rec=$work/ring.raw
+parec -d ring.monitor --raw --format=s16le --rate=8000 --channels=1 --latency-msec=20 >"$rec" &
+pids+=($!)
+wait_for "$T" test -s "$rec" || fail "nothing recorded from the sink's monitor"
+
+recorded() { stat -c %s "$rec"; }
+recorded_past() { [ "$(recorded)" -ge "$1" ]; }
+# loud FROM TO: whether the recording between these byte offsets holds a sound (a peak above
+# the faint noise floor); waits until that much is recorded.
+loud() {
+    wait_for "$T" recorded_past "$2" || fail "the recording stalled"
+    python3 - "$rec" "$1" "$2" <<'EOF'
+import struct, sys
+path, start, end = sys.argv[1], int(sys.argv[2]) & ~1, int(sys.argv[3]) & ~1
+with open(path, 'rb') as f:
+    f.seek(start)
+    data = f.read(end - start)
+peak = max((abs(s) for s, in struct.iter_unpack('<h', data)), default=0)
+sys.exit(0 if peak > 500 else 1)
+EOF
+}
+# sound_after OFFSET: a sound comes within the recording's next seconds from OFFSET on.
+sound_after() {
+    local at=$1 end=$(( $1 + T * 16000 ))
+    while [ "$at" -lt "$end" ]; do
+        loud "$at" $((at + 8000)) && return 0
+        at=$((at + 8000))
+    done
+    return 1
+}
+
+start_app
+timer_message_on
+
+# ring WAY: arms the timer, hears its box, answers it that way, and hears silence after.
+ring() {
+    arm_timer 2
+    wait_for "$T" box_shown || fail "$1: no box"
+    BOX=$(box)
+    local opened; opened=$(recorded)
+    sound_after "$opened" || fail "$1: the box came in silence"
+    step "heard the box"
+    # Some seconds later, with the box still waiting: still heard.
+    local later=$((opened + 5 * 16000))
+    sound_after "$later" || fail "$1: silent five seconds after the box came"
+    step "heard it five seconds on"
+    wait_for "$T" active_is "$BOX" || focus_window "$BOX"
+    case $1 in
+        Return | Escape | space) xdotool key "$1" ;;
+        close) xdotool key alt+F4 ;; # the title bar's close, through the window manager
+    esac
+    wait_for "$T" no_box || fail "$1: the box did not close"
+    local answered; answered=$(recorded)
+    # A second after the answer, and for a second more: nothing.
+    if loud $((answered + 16000)) $((answered + 32000)); then
+        fail "$1: still heard a second after the answer"
+    fi
+    echo "ok - answered with $1: heard while open, silent after"
+}
+for way in Return space Escape close; do ring "$way"; done
+
+# The program ends while it rings: the sound ends with it.
+arm_timer 2
+wait_for "$T" box_shown || fail "no box before SIGTERM"
+opened=$(recorded)
+sound_after "$opened" || fail "the box came in silence before SIGTERM"
+kill -TERM "$APP"
+wait_app_exit
+[ "$RC" = 0 ] || fail "SIGTERM ended the program with $RC"
+ended=$(recorded)
+if loud $((ended + 16000)) $((ended + 32000)); then fail "still heard after the program ended"; fi
+echo "ok - the program ended while it rang: silent after"
+grep -q 'the alarm cannot be heard' "$LOG" && fail "the program said it cannot ring: $(grep 'alarm.sound' "$LOG")"
+echo "1 passed, 0 failed"
