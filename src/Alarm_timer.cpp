@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QLayout>
 #include <QLoggingCategory>
 #include <QMenu>
@@ -123,6 +124,7 @@ TForm1::TForm1(const Services& services, QWidget* parent)
     bindEvents();
     m_clocks->start();
 
+    ProgramWindows::pressFocusedButtonOnEnter(this);
     // The first control in tab order has the focus when the window first becomes active; the
     // focus chain itself starts with whatever was created first.
     Button1->setFocus();
@@ -360,10 +362,11 @@ void TForm1::PowerAction(int index) { requestPowerAction(index, m_services.os); 
 
 void TForm1::AddToLaunchList(QComboBox* list, QCheckBox* option)
 {
-    const QString file = m_services.dialogs.getOpenFileName(this);
+    // In the system's own form (backslashes on Windows), however the dialog wrote it.
+    const QString file = QDir::toNativeSeparators(m_services.dialogs.getOpenFileName(this));
     if (!file.isEmpty()) {
         for (int i = 0; i < list->count(); ++i) {
-            if (list->itemText(i) == file) {
+            if (QDir::toNativeSeparators(list->itemText(i)) == file) {
                 m_services.dialogs.showMessage(this, QStringLiteral("Файл уже есть в списке!"));
                 return;
             }

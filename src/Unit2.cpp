@@ -2,6 +2,7 @@
 
 #include "AuthorDetails.h"
 #include "os/OsActions.h"
+#include "ui/ProgramWindows.h"
 
 #include <QAccessibleWidget>
 #include <QClipboard>
@@ -69,6 +70,7 @@ TForm2::TForm2(OsActions& os, QWidget* parent) : QWidget(parent), m_os(os)
     Label5->installEventFilter(this);
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(Button1); });
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(Button2); });
+    ProgramWindows::pressFocusedButtonOnEnter(this);
 
     FormCreate(this);
 }
@@ -84,6 +86,9 @@ void TForm2::FormCreate(QObject*)
     Label3->setText(Quote());
     Edit1->setText(QString::fromUtf16(AuthorDetails::RoubleAccount));
     Edit2->setText(QString::fromUtf16(AuthorDetails::DollarAccount));
+    // Shown from their start, as the text's end is where setting it leaves the cursor.
+    Edit1->home(false);
+    Edit2->home(false);
 }
 
 void TForm2::Button1Click(QObject*) { QGuiApplication::clipboard()->setText(Edit1->text()); }

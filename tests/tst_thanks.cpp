@@ -96,22 +96,34 @@ private slots:
         QVERIFY(account.match(QString::fromUtf16(AuthorDetails::DollarAccount)).hasMatch());
     }
 
+    // A copy button clicked, or pressed with Return or the keypad's Enter while it has the
+    // focus; the account's field shows it from its first letter.
     void copyButtons_data()
     {
         QTest::addColumn<int>("button");
-        QTest::newRow("rouble") << 1;
-        QTest::newRow("dollar") << 2;
+        QTest::addColumn<int>("key"); // 0: a click
+        QTest::newRow("rouble") << 1 << 0;
+        QTest::newRow("dollar") << 2 << 0;
+        QTest::newRow("rouble, Return") << 1 << int(Qt::Key_Return);
+        QTest::newRow("dollar, keypad Enter") << 2 << int(Qt::Key_Enter);
     }
     void copyButtons()
     {
         QFETCH(int, button);
+        QFETCH(int, key);
         FakeOs os;
         TForm2 w(os);
         QGuiApplication::clipboard()->setText("something else");
         QLineEdit* field = button == 1 ? w.Edit1 : w.Edit2;
-        (button == 1 ? w.Button1 : w.Button2)->click();
-        QCOMPARE(QGuiApplication::clipboard()->text(), field->text());
+        QPushButton* copy = button == 1 ? w.Button1 : w.Button2;
+        if (key == 0)
+            copy->click();
+        else
+            QTest::keyClick(copy, Qt::Key(key),
+                            key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), field->text());
         QVERIFY(!field->text().isEmpty());
+        QCOMPARE(field->cursorPosition(), 0);
     }
 
     // A link opens once for a click on it: pressed and released over it, with the left button.

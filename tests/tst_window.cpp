@@ -117,6 +117,40 @@ class WindowTest : public QObject
     Q_OBJECT
 
 private slots:
+    // Return and the keypad's Enter press the push button that has the focus; in a field they
+    // press nothing.
+    void enterPressesTheFocusedButton_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("started");
+        QTest::addColumn<bool>("thanksShown");
+        QTest::newRow("«Запустить», Return") << "Button1" << int(Qt::Key_Return) << true << false;
+        QTest::newRow("«Запустить», keypad Enter") << "Button1" << int(Qt::Key_Enter) << true << false;
+        QTest::newRow("«О программе», Return") << "Button3" << int(Qt::Key_Return) << false << true;
+        QTest::newRow("a time field") << "CSpinEdit3" << int(Qt::Key_Return) << false << false;
+        QTest::newRow("the message field") << "Edit1" << int(Qt::Key_Enter) << false << false;
+    }
+    void enterPressesTheFocusedButton()
+    {
+        QFETCH(QString, control);
+        QFETCH(int, key);
+        QFETCH(bool, started);
+        QFETCH(bool, thanksShown);
+        FormFixture f;
+        QWidget thanks;
+        f.form->setThanksWindow(&thanks);
+        f.selectTab(1);
+        f.setFields(1, 0, 0, 30);
+        auto* target = f.form->findChild<QWidget*>(control);
+        QVERIFY(target);
+        QTest::keyClick(target, Qt::Key(key),
+                        key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QTest::qWait(300); // a pressed button clicks once its press has shown
+        QCOMPARE(f.form->timerStarted->Visible(), started);
+        QCOMPARE(thanks.isVisible(), thanksShown);
+    }
+
     void transitions_data()
     {
         QTest::addColumn<QString>("from");

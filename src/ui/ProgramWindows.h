@@ -16,4 +16,7 @@ void setStaysOnTop(bool onTop);
 // Gives a window the stay-on-top hint or takes it away, on the native window as it is
 // (setWindowFlags would make a new one: a flicker, and a shown window hidden).
 void keepOnTop(QWidget* window, bool onTop);
+// Return and the keypad's Enter press the window's push button that has the focus, as Space
+// does and as Windows users expect; in a field they do what they did.
+void pressFocusedButtonOnEnter(QWidget* window);
 } // namespace ProgramWindows
