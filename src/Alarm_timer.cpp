@@ -1,3 +1,6 @@
+// The main window's handlers: arming and stopping from the tabs, the completion (message,
+// launch list, session's end), the launch lists, the input guards, and the window's place
+// between the screen, the task bar and the tray with its menus.
 #include "Alarm_timer.h"
 
 #include "os/Awake.h"

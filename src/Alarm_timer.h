@@ -1,5 +1,8 @@
 #pragma once
 
+// The main window, TForm1: its controls come from Alarm_timer.ui, its handlers bind them to the
+// clock engine and carry out what a completion asks.
+
 #include "WindowPlace.h"
 #include "clock/ClockEngine.h"
 #include "ui_Alarm_timer.h"

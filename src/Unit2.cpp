@@ -1,3 +1,4 @@
+// The thanks window, TForm2: the author's details, the copy buttons and the two links.
 #include "Unit2.h"
 
 #include "AuthorDetails.h"

@@ -1,3 +1,5 @@
+// The clocks' rules: the time text, arming, the tick's count, when each clock is due and what
+// follows from it (the tick's sleep, the computer kept awake and woken).
 #include "clock/ClockEngine.h"
 
 #include "os/Awake.h"

@@ -3,6 +3,7 @@
 #include "os/PowerAction.h"
 
 #include <QString>
+#include <QSystemTrayIcon>
 #include <QUrl>
 
 // What the program asks of the operating system. Every call returns at once;
@@ -36,6 +37,7 @@ public:
     void openUrl(const QUrl& url) override;
     void enableShutdownPrivilege() override;
     void requestSessionEnd(SessionEnd what) override;
-    bool hasTray() const override;
+    // Qt knows on every system.
+    bool hasTray() const override { return QSystemTrayIcon::isSystemTrayAvailable(); }
     bool trayActivatesOnce() const override;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+// The program's boxes and dialogs, behind one interface so that tests answer them.
+
 #include <QString>
 
 class QMessageBox;

@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSystemTrayIcon>
 
 #include <limits>
 
@@ -139,8 +138,6 @@ void SystemOsActions::requestSessionEnd(SessionEnd what)
               QStringLiteral("org.freedesktop.login1.Manager"),
               {what == SessionEnd::Restart ? "Reboot" : "PowerOff", {true}});
 }
-
-bool SystemOsActions::hasTray() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
 bool SystemOsActions::trayActivatesOnce() const
 {

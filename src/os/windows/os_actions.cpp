@@ -3,7 +3,6 @@
 #include "os/windows/Win32Actions.h"
 
 #include <QDir>
-#include <QSystemTrayIcon>
 
 void SystemOsActions::openPath(const QString& path)
 {
@@ -18,8 +17,6 @@ void SystemOsActions::openUrl(const QUrl& url)
 void SystemOsActions::enableShutdownPrivilege() { Win32Actions::enableShutdownPrivilege(); }
 
 void SystemOsActions::requestSessionEnd(SessionEnd what) { Win32Actions::requestSessionEnd(what); }
-
-bool SystemOsActions::hasTray() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
 // The notification area sends a double click.
 bool SystemOsActions::trayActivatesOnce() const { return false; }
