@@ -25,6 +25,8 @@
 // The window's place as the program decides it, for following a window manager's reports
 // (QT_LOGGING_RULES="alarm.window.place.debug=true").
 Q_LOGGING_CATEGORY(lcPlace, "alarm.window.place", QtInfoMsg)
+// Which clock's page is on display, for scripts that click the page's controls.
+Q_LOGGING_CATEGORY(lcPage, "alarm.window.page", QtInfoMsg)
 
 namespace {
 const QString kPlaceholder = QStringLiteral("--:--:--");
@@ -78,9 +80,11 @@ TForm1::TForm1(const Services& services, QWidget* parent)
     Client->setFont(font);
     Client->setFixedSize(283, 303);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    // A single-line border on Windows: no sizing frame (X ignores the hint; the fixed size
+    // tells the window manager).
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setWindowIcon(QIcon(QStringLiteral(":/icons/main.png")));
 
     // Labels grow with their text, as the value labels' times are wider than their design width.
@@ -285,6 +289,7 @@ void TForm1::TabControl1Change(QObject*)
     const bool timer = tabClock() == Kind::Timer;
     GroupBox1->setVisible(timer);
     GroupBox2->setVisible(!timer);
+    qCDebug(lcPage) << "page shown" << int(timer);
     setButtonsFromStop(m_clocks->armed(tabClock()));
 }
 

@@ -29,7 +29,7 @@ TForm2::TForm2(OsActions& os, QWidget* parent) : QWidget(parent), m_os(os)
     Q_UNUSED(accessibleInstalled);
     setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(308, 175);
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(11);

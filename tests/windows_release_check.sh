@@ -67,7 +67,8 @@ wine_tray_icon() {
     return 1
 }
 start_wine_app() {  # start_wine_app [WINEDEBUG]: sets APP, WIN and ICON
-    WINEDEBUG=${1:--all} wine "$target" >"$LOG" 2>&1 & APP=$!
+    # Its log on standard error, as on Linux: the steps wait for what it says.
+    QT_FORCE_STDERR_LOGGING=1 WINEDEBUG=${1:--all} wine "$target" >"$LOG" 2>&1 & APP=$!
     pids+=("$APP")
     wait_for 60 shown || fail "no main window «БудильникТаймер»"
     WIN=$(xdo_search --onlyvisible --name '^БудильникТаймер$' | head -1)

@@ -113,11 +113,13 @@ private:
     bool m_asked = false;
 };
 
-int runBox(QDialog& box, QWidget* owner)
+// `extra`: a message box's fixed frame (Qt::MSWindowsFixedSizeDialogHint); the open-file dialog
+// keeps its sizing border.
+int runBox(QDialog& box, QWidget* owner, Qt::WindowFlags extra = {})
 {
     box.setWindowModality(Qt::ApplicationModal); // a message box resets its flags here
     box.setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                       Qt::WindowCloseButtonHint |
+                       Qt::WindowCloseButtonHint | extra |
                        (ProgramWindows::staysOnTop() ? Qt::WindowStaysOnTopHint : Qt::Widget));
     if (owner)
         box.setWindowIcon(owner->windowIcon());
@@ -132,7 +134,7 @@ void showBox(QWidget* owner, QMessageBox::Icon icon, const QString& text)
     QMessageBox box(icon, ProgramWindows::title(), text, QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     fitBoxToScreen(box, owner ? owner->screen() : QGuiApplication::primaryScreen());
-    runBox(box, owner);
+    runBox(box, owner, Qt::MSWindowsFixedSizeDialogHint);
 }
 } // namespace
 
@@ -155,7 +157,7 @@ bool QtDialogs::ask(QWidget* parent, const QString& text)
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
     fitBoxToScreen(box, parent ? parent->screen() : QGuiApplication::primaryScreen());
-    return runBox(box, parent) == QMessageBox::Yes;
+    return runBox(box, parent, Qt::MSWindowsFixedSizeDialogHint) == QMessageBox::Yes;
 }
 
 QString QtDialogs::getOpenFileName(QWidget* parent)

@@ -6,7 +6,7 @@
 APP_BIN=$1
 LOG=$(mktemp)
 source "$(dirname "$0")/desktop.sh"
-source "$(dirname "$0")/desktops.sh"
+source "$(dirname "$0")/full_desktops.sh"
 
 private_home
 trap 'cleanup; rm -rf "$cleanup_home" "$XDG_RUNTIME_DIR"' EXIT

@@ -171,7 +171,6 @@ sni activate
 expect_sni shown "1${MENU_SHOWN:1}" "notifier item, box open, activated"
 expect_box_in_front "notifier item, activated"
 sni "click Выход"
-wait_app_exit
-[ "$RC" = 0 ] || fail "notifier item: Выход with the box open, exit code $RC"
+expect_clean_exit "notifier item: Выход with the box open"
 echo "ok - with a box open the notifier item answers, and Выход ends with exit code 0"
 echo "1 passed, 0 failed"

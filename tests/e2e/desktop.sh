@@ -280,5 +280,21 @@ sm_says() {  # sm_says LINE: the session manager's next line is LINE
     [ "$got" = "$1" ] || fail "the session manager said: $got; expected: $1"
 }
 
+# Any window as the X server and the window manager have it.
+win_state() { xprop -id "$1" WM_STATE 2>/dev/null | awk -F': ' '/window state/ {print $2}'; }
+viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+active_is() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
+desktop_of() { xprop -id "$1" _NET_WM_DESKTOP 2>/dev/null | awk '{print $3}'; }
+current_desktop() { xprop -root _NET_CURRENT_DESKTOP | awk '{print $3}'; }
+# Bottom to top, as the window manager stacks them.
+stack_index() {
+    local i=0 w
+    for w in $(xprop -root _NET_CLIENT_LIST_STACKING | grep -o '0x[0-9a-f]*'); do
+        [ "$((w))" = "$1" ] && { echo $i; return; }
+        i=$((i + 1))
+    done
+    echo -1
+}
+
 source "$(dirname "${BASH_SOURCE[0]}")/program.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/person.sh"

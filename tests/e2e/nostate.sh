@@ -28,9 +28,7 @@ wait_for "$T" eval 'xprop -id "$WIN" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE
 # The armed timer ticks on: its time left changes on screen.
 before=$(picture)
 wait_for "$T" eval '[ "$(picture)" != "$before" ]' || fail "the armed timer does not tick"
-tray_choose "Up Return" app_gone
-wait_app_exit
-[ "$RC" = 0 ] || fail "exit code $RC"
+choose_exit
 
 left=$(find "$home" -mindepth 1 ! -path "$XDG_RUNTIME_DIR" -print)
 [ -z "$left" ] || fail "files left behind: $left"

@@ -15,7 +15,7 @@
 APP_BIN=$1
 LOG=$(mktemp)
 source "$(dirname "$0")/desktop.sh"
-source "$(dirname "$0")/desktops.sh"
+source "$(dirname "$0")/full_desktops.sh"
 ROUNDS=${E2E_ROUNDS:-4}
 
 private_home
@@ -30,10 +30,9 @@ esac
 start_app
 start_sni_host --desktop "$APP"
 sni_item
-in_front() { active_is "$WIN"; }
 expect_front() {  # expect_front STEP: the window is shown, has the focus, the menu agrees
     expect_sni shown "$MENU_SHOWN" "$1"
-    wait_for "$T" in_front || fail "$1: the window is shown but not in front"
+    wait_for "$T" active_is "$WIN" || fail "$1: the window is shown but not in front"
 }
 expect_front "start"
 
@@ -114,8 +113,7 @@ if [ "$E2E_DESKTOP" = xfce ]; then
 else
     expect_box_in_front "Выход"
     sni "click Выход"
-    wait_app_exit
-    [ "$RC" = 0 ] || fail "Выход with the box open: exit code $RC"
+    expect_clean_exit "Выход with the box open"
     echo "ok - Выход with the box open ends with exit code 0"
 fi
 echo "1 passed, 0 failed"

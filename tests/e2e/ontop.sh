@@ -69,7 +69,5 @@ expect_box_in_front "«Поверх окон» off"
 close_box "«Поверх окон» off"
 echo "ok - with «Поверх окон» off the box is an ordinary window"
 
-tray_choose "Up Return" app_gone
-wait_app_exit
-[ "$RC" = 0 ] || fail "Выход exit code $RC"
+choose_exit
 echo "1 passed, 0 failed"

@@ -77,11 +77,6 @@ BOX_NAME='^Будильник таймер$'
 box() { xdo_search --onlyvisible --name "$BOX_NAME" 2>/dev/null | head -1; }
 box_shown() { [ -n "$(box)" ]; }
 no_box() { ! box_shown; }
-win_state() { xprop -id "$1" WM_STATE 2>/dev/null | awk -F': ' '/window state/ {print $2}'; }
-viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
-active_is() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
-desktop_of() { xprop -id "$1" _NET_WM_DESKTOP 2>/dev/null | awk '{print $3}'; }
-current_desktop() { xprop -root _NET_CURRENT_DESKTOP | awk '{print $3}'; }
 # The box is on screen, viewable, normal and has the focus (the window manager gives it).
 expect_box_in_front() {
     wait_for "$T" box_shown || fail "$1: no message box"
@@ -97,15 +92,6 @@ close_box() {  # as a person does: Return in the box that has the focus
     wait_for "$T" active_is "$BOX" || fail "$1: the box does not have the focus"
     xdotool key Return
     wait_for "$T" no_box || fail "$1: the box did not close"
-}
-# Bottom to top, as the window manager stacks them.
-stack_index() {
-    local i=0 w
-    for w in $(xprop -root _NET_CLIENT_LIST_STACKING | grep -o '0x[0-9a-f]*'); do
-        [ "$((w))" = "$1" ] && { echo $i; return; }
-        i=$((i + 1))
-    done
-    echo -1
 }
 
 # typing_full_screen_when_due SECONDS: the timer with its message armed for SECONDS, and the
@@ -146,10 +132,15 @@ focus_window() {
     fi
 }
 
-# show_tab CAPTION: the tab «Будильник» or «Таймер» clicked, and its page given time to come up.
+# show_tab CAPTION: the tab «Будильник» or «Таймер» clicked, until the program says its page
+# is the one on display (the alarm's at first).
+page_shown() { [ "$(grep -o 'page shown [01]' "$LOG" | tail -1 | grep -o '[01]$' || echo 0)" = "$1" ]; }
 show_tab() {
+    local page=0
+    [ "$1" = Таймер ] && page=1
+    page_shown $page && return
     click_on "tab:$1"
-    sleep 0.3
+    wait_for "$T" page_shown $page || fail "the tab $1 did not show its page"
 }
 
 # Ticks the timer's message option (off at first), on the timer tab.

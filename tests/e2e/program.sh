@@ -23,14 +23,29 @@ tray_icon() {  # the program's window embedded in the tray host
 
 shown() { xdo_search --onlyvisible --name '^БудильникТаймер$' | grep -q .; }
 hidden() { ! shown; }
-app_gone() { ! kill -0 "$APP" 2>/dev/null || [[ $(ps -o stat= -p "$APP") == Z* ]]; }
-wm_state() { xprop -id "$WIN" WM_STATE 2>/dev/null | awk -F': ' '/window state/ {print $2}'; }
+app_gone() { ! alive "$APP"; }
+wm_state() { win_state "$WIN"; }
 visible_windows() { xdo_search --onlyvisible --pid "$APP" 2>/dev/null | wc -l; }
 
 wait_app_exit() {  # waits for the program to end; its exit code goes into RC
     RC=0
     wait_for "$T" app_gone || fail "program did not end"
     wait "$APP" || RC=$?
+}
+# expect_clean_exit WHAT: the program ends, with exit code 0.
+expect_clean_exit() {
+    wait_app_exit
+    [ "$RC" = 0 ] || fail "$1: exit code $RC"
+}
+# «Выход», the tray menu's last entry: the program ends with exit code 0.
+choose_exit() {
+    tray_choose "Up Return" app_gone
+    expect_clean_exit "${1:-Выход}"
+}
+# Closes a window as a person does with the keyboard (alt+F4, through the window manager).
+close_window() {
+    step "alt+F4 on ${1:-$WIN}"
+    xdotool windowactivate --sync "${1:-$WIN}" key --clearmodifiers alt+F4
 }
 
 # Where the main window is, as the X server and the window manager have it: shown (mapped,

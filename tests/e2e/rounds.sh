@@ -12,20 +12,18 @@ start_desktop tray
 start_app
 wait_for "$T" tray_icon || fail "no tray icon in the tray host"
 
-in_front() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$WIN" ]; }
 
 expect_place shown "$MENU_SHOWN" "start"
 for round in $(seq 1 "$ROUNDS"); do
     # Closed as the title bar's close button does: the window manager asks the window.
-    step "round $round: alt+F4"
-    xdotool windowactivate --sync "$WIN" key --clearmodifiers alt+F4
+    close_window
     expect_place tray "$MENU_TRAY" "round $round, closed"
 
     # "Показать" is the first enabled entry while the window is in the tray.
     # The window manager activates the window some time after it is shown, and Qt closes an
     # open menu when that comes: the tray menu is read once the window is in front.
     tray_choose "Down Return" at shown
-    wait_for "$T" in_front || fail "round $round: Показать left the window behind"
+    wait_for "$T" active_is "$WIN" || fail "round $round: Показать left the window behind"
     expect_place shown "$MENU_SHOWN" "round $round, Показать"
 
     step "round $round: minimise"
@@ -35,7 +33,7 @@ for round in $(seq 1 "$ROUNDS"); do
     step "round $round: double click"
     tray_double_click
     wait_for "$T" at shown || fail "round $round: a double click on the icon left the window $(place)"
-    wait_for "$T" in_front || fail "round $round: the double click left the window behind"
+    wait_for "$T" active_is "$WIN" || fail "round $round: the double click left the window behind"
     expect_place shown "$MENU_SHOWN" "round $round, double click"
     echo "ok - round $round"
 done
@@ -43,21 +41,18 @@ done
 # "О программе" (second from the end) shows the thanks window; minimised by the window
 # manager, it comes back normal from the same entry.
 thanks() { xdo_search --onlyvisible --name '^"Сказать спасибо"$' | head -1; }
-thanks_state() { xprop -id "$1" WM_STATE 2>/dev/null | awk -F': ' '/window state/ {print $2}'; }
 tray_choose "Up Up Return" thanks
 THANKS=$(thanks)
 # It asks not to be minimised; a window manager may or may not honour that.
 xdotool windowminimize "$THANKS"
-if wait_for 5 eval '[ "$(thanks_state "$THANKS")" = Iconic ]'; then
-    tray_choose "Up Up Return" eval '[ "$(thanks_state "$THANKS")" = Normal ]'
+if wait_for 5 eval '[ "$(win_state "$THANKS")" = Iconic ]'; then
+    tray_choose "Up Up Return" eval '[ "$(win_state "$THANKS")" = Normal ]'
     echo "ok - О программе brings back a minimised thanks window"
 else
-    [ "$(thanks_state "$THANKS")" = Normal ] || fail "the thanks window is $(thanks_state "$THANKS")"
+    [ "$(win_state "$THANKS")" = Normal ] || fail "the thanks window is $(win_state "$THANKS")"
     echo "ok - the window manager keeps the thanks window from being minimised"
 fi
 
-tray_choose "Up Return" app_gone
-wait_app_exit
-[ "$RC" = 0 ] || fail "Выход exit code $RC"
+choose_exit
 echo "ok - Выход ends with exit code 0"
 echo "1 passed, 0 failed"

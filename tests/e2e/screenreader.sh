@@ -58,7 +58,7 @@ close_menu
 expect "start" 000111 "$(state 0 0 0 1 0 1)"
 
 # Each change the program makes to an entry's state, as a person makes it.
-xdotool windowactivate --sync "$WIN" key --clearmodifiers alt+F4
+close_window
 wait_for "$T" at tray || fail "close did not hide the window in the tray"
 expect "closed to the tray" 001011 "$(state 0 0 1 0 0 1)"
 
@@ -94,7 +94,7 @@ expect "Остановить будильник" 000111 "$(state 0 0 0 1 0 1)"
 window_heard; before=${WINDOW%% *}
 timer_message_on
 arm_timer 6
-xdotool windowactivate --sync "$WIN" key --clearmodifiers alt+F4
+close_window
 wait_for "$T" at tray || fail "close did not hide the window in the tray"
 expect_box_in_front "the timer's message"
 wait_for 10 box_heard "$before" || fail "the box came up; the screen reader heard $WINDOW"
@@ -140,7 +140,5 @@ expect "Сворачивать в трей off" 100111 "$(state 1 0 0 1 1 0)"
 switch_stay_on_top
 expect "Поверх окон off" 100111 "$(state 1 0 0 1 0 0)"
 
-tray_choose "Up Return" app_gone
-wait_app_exit
-[ "$RC" = 0 ] || fail "Выход exit code $RC"
+choose_exit
 echo "1 passed, 0 failed"

@@ -73,7 +73,7 @@ ring() {
     wait_for "$T" active_is "$BOX" || focus_window "$BOX"
     case $1 in
         Return | Escape | space) xdotool key "$1" ;;
-        close) xdotool key alt+F4 ;; # the title bar's close, through the window manager
+        close) close_window "$BOX" ;; # the title bar's close, through the window manager
     esac
     wait_for "$T" no_box || fail "$1: the box did not close"
     local answered; answered=$(recorded)

@@ -10,7 +10,7 @@ wait_for "$T" tray_icon || fail "no tray icon in the tray host"
 echo "ok - tray icon present"
 
 # Close with the window manager (as the title bar's close button does): hidden in the tray.
-xdotool windowactivate --sync "$WIN" key --clearmodifiers alt+F4
+close_window
 wait_for "$T" hidden || fail "close did not hide"
 kill -0 "$APP" || fail "close ended the program"
 echo "ok - close hides in the tray"
@@ -25,15 +25,13 @@ wait_for "$T" hidden || fail "minimise did not hide"
 echo "ok - minimise hides in the tray"
 
 # "Выход" is the last entry: the program ends with exit code 0.
-tray_choose "Up Return" app_gone
-wait_app_exit
-[ "$RC" = 0 ] || fail "Выход exit code $RC"
+choose_exit
 echo "ok - Выход ends with exit code 0"
 
 # SIGTERM, with the window in the tray, ends cleanly too.
 start_app
 wait_for "$T" tray_icon || fail "no tray icon in the tray host"
-xdotool windowactivate --sync "$WIN" key --clearmodifiers alt+F4
+close_window
 wait_for "$T" hidden || fail "close did not hide"
 kill -TERM "$APP"
 wait_app_exit
