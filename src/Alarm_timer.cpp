@@ -27,6 +27,8 @@
 Q_LOGGING_CATEGORY(lcPlace, "alarm.window.place", QtInfoMsg)
 // Which clock's page is on display, for scripts that click the page's controls.
 Q_LOGGING_CATEGORY(lcPage, "alarm.window.page", QtInfoMsg)
+// What a launch list took in, as the person sees it.
+Q_LOGGING_CATEGORY(lcLaunch, "alarm.launch", QtInfoMsg)
 
 namespace {
 const QString kPlaceholder = QStringLiteral("--:--:--");
@@ -381,6 +383,7 @@ void TForm1::AddToLaunchList(QComboBox* list, QCheckBox* option)
         }
         list->addItem(file);
         list->setEditText(file);
+        qCDebug(lcLaunch).noquote() << "added" << file;
     }
     option->setChecked(true);
 }

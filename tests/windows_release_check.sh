@@ -4,7 +4,10 @@
 # the program started from its Start menu entry's target shows its window with its Russian
 # texts, docks its tray icon whose menu answers, rings a timer's box, asks Windows to power off
 # through the shutdown privilege and ExitWindowsEx, ends with «Выход» and at the session's end
-# with exit code 0; the silent uninstaller leaves nothing of it.
+# with exit code 0; the silent uninstaller leaves nothing of it. Also as Windows users expect
+# it: fixed frames, Return on the focused button, the open-file dialog's title, the focus back
+# after it and the launch list's paths in Windows' own form; and, read from Wine's relay trace,
+# what keeps the computer awake and wakes it, and the box's sound.
 # Usage: tests/windows_release_check.sh SOURCE_DIR OUTPUT_DIR
 src=$1 out=$2
 APP_BIN=$out/none   # the program here is a Windows one, started below
@@ -50,6 +53,16 @@ for value in DisplayName DisplayVersion Publisher DisplayIcon UninstallString Qu
 done
 grep -q 'QuietUninstallString.*uninstall.exe" /S' <<<"$key" || fail "no silent uninstall: $key"
 echo "ok - installed silently under Program Files, with a Start menu entry and an Apps & features entry"
+# The box's sound event, in the Sounds tab of the person who installed it.
+sound_keys() {
+    wine reg query 'HKCU\AppEvents\EventLabels\AlarmTimerElapsed' 2>/dev/null | tr -d '\r' | grep 'REG_'
+    wine reg query 'HKCU\AppEvents\Schemes\Apps\alarm_timer\AlarmTimerElapsed\.Current' 2>/dev/null |
+        tr -d '\r' | grep 'REG_'
+}
+keys=$(sound_keys)
+grep -q 'REG_SZ *Сработал будильник или таймер' <<<"$keys" && grep -q 'REG_EXPAND_SZ.*Media\\Alarm01.wav' <<<"$keys" ||
+    fail "the sound event's keys: $keys"
+echo "ok - the box's sound event is registered for the Sounds tab"
 # Installed again over the installed one, as an update is: into the same folder, one entry.
 wine "$installer" /S >/dev/null 2>&1 || fail "installing over the installed program failed (exit $?)"
 wineserver -w
@@ -82,6 +95,25 @@ start_wine_app() {  # start_wine_app [WINEDEBUG]: sets APP, WIN and ICON
 }
 start_wine_app
 echo "ok - the window «БудильникТаймер» is on screen"
+
+# A single-line border: the window manager is told the one size (no sizing frame), and a drag
+# of the frame's corner leaves the window as it was.
+fixed_size() {  # fixed_size WINDOW: its minimum and maximum size hints are one size
+    local hints min max
+    hints=$(xprop -id "$1" WM_NORMAL_HINTS 2>/dev/null)
+    min=$(sed -n 's/.*minimum size: \([0-9]* by [0-9]*\).*/\1/p' <<<"$hints")
+    max=$(sed -n 's/.*maximum size: \([0-9]* by [0-9]*\).*/\1/p' <<<"$hints")
+    [ -n "$min" ] && [ "$min" = "$max" ]
+}
+fixed_size "$WIN" || fail "the main window can be resized: $(xprop -id "$WIN" WM_NORMAL_HINTS)"
+size() { xdotool getwindowgeometry "$1" | awk '/Geometry/ {print $2}'; }
+before=$(size "$WIN")
+eval "$(xdotool getwindowgeometry --shell "$WIN")"
+step "drag the bottom right corner"
+xdotool mousemove $((X + WIDTH + 2)) $((Y + HEIGHT + 2)) mousedown 1 mousemove $((X + WIDTH + 100)) $((Y + HEIGHT + 100)) mouseup 1
+x11probe settle "$WIN" || fail "the window never settled after the drag"
+[ "$(size "$WIN")" = "$before" ] || fail "a drag of the corner resized the window from $before to $(size "$WIN")"
+echo "ok - the main window has a fixed frame: a drag of its corner leaves it $before"
 
 echo "ok - the tray icon docks in the tray host"
 
@@ -161,17 +193,60 @@ echo "ok - «Поверх окон» keeps the window above the others, and lets
 thanks() { xdo_search --onlyvisible --name '^"Сказать спасибо"$' | head -1; }
 xdotool mousemove --window "$WIN" 70 10 click 1
 wait_for "$T" eval '[ -n "$(thanks)" ]' || fail "«О программе» showed no thanks window"
+fixed_size "$(thanks)" || fail "the thanks window can be resized: $(xprop -id "$(thanks)" WM_NORMAL_HINTS)"
 x11probe close "$(thanks)"
 wait_for "$T" eval '[ -z "$(thanks)" ]' || fail "the thanks window did not close"
-echo "ok - «О программе» shows the thanks window"
+echo "ok - «О программе» shows the thanks window, with a fixed frame"
+
+# Return presses the button that has the focus: «О программе» focused (pressed, and released
+# away from it, which clicks nothing), then Return.
+control Button3
+focus_window "$WIN"
+xdotool mousemove --window "$WIN" "${AT[0]}" "${AT[1]}" mousedown 1 mousemove --window "$WIN" 5 5 mouseup 1
+[ -z "$(thanks)" ] || fail "a press released away from «О программе» clicked it"
+xdotool key Return
+wait_for "$T" eval '[ -n "$(thanks)" ]' || fail "Return on the focused «О программе» did nothing"
+x11probe close "$(thanks)"
+wait_for "$T" eval '[ -z "$(thanks)" ]' || fail "the thanks window did not close"
+echo "ok - Return presses the focused button"
+
+# The open-file dialog of «+»: the system's own title, the focus back in the window when it
+# closes, and the path as Windows writes it; the same file again, however written, is a
+# duplicate.
+mkdir -p "$c/users/Public"
+echo note >"$c/users/Public/note.txt"
+WIN=$(xdo_search --onlyvisible --name '^БудильникТаймер$' | head -1)
+focus_window "$WIN"
+show_tab Таймер
+add_file() {  # add_file PATH-AS-TYPED
+    open_file_dialog
+    DIALOG_TITLE=$(xdotool getwindowname "$MENU")
+    choose_file "$1"
+    wait_for "$T" active_is "$WIN" || fail "no window has the focus after the open-file dialog"
+}
+add_file 'C:/users/Public/note.txt'
+[ -n "$DIALOG_TITLE" ] || fail "the open-file dialog has an empty title"
+grep -qF 'alarm.launch: added C:\users\Public\note.txt' "$LOG" ||
+    fail "the launch list took: $(grep 'alarm.launch' "$LOG")"
+xdotool type 7   # the focus is in the window: a typed digit goes to its focused control
+echo "ok - the open-file dialog is titled «$DIALOG_TITLE», gives the focus back, and the list shows C:\users\Public\note.txt"
+add_file 'C:\users\Public\note.txt'
+wait_for "$T" box_shown || fail "the same file again was not found in the list"
+BOX=$(box)
+close_box "the duplicate's message"
+[ "$(grep -c 'alarm.launch: added' "$LOG")" = 1 ] || fail "the same file went into the list twice"
+echo "ok - the same file, written the other way, is found in the list"
+
 
 # A timer of two seconds rings its box, as a person sets it.
 WIN=$(xdo_search --onlyvisible --name '^БудильникТаймер$' | head -1)
 x11probe settle "$WIN" || fail "the window never settled"
 timer_message_on
 arm_timer 2
+wait_for "$T" box_shown || fail "the timer rang no box"
+fixed_size "$(box)" || fail "the box can be resized: $(xprop -id "$(box)" WM_NORMAL_HINTS)"
 answer_box "a timer of two seconds"
-echo "ok - a timer of two seconds rings its box, and Return closes it"
+echo "ok - a timer of two seconds rings its box, with a fixed frame, and Return closes it"
 
 wine_tray_choose "Up Return" app_gone     # «Выход», the last entry
 wait_app_exit
@@ -181,7 +256,7 @@ echo "ok - «Выход» ends the program with exit code 0"
 # ---- The power action, through the shutdown privilege and ExitWindowsEx ----
 # Wine's relay trace shows those Windows calls with their arguments, and no others.
 wine reg add 'HKCU\Software\Wine\Debug' /v RelayInclude /t REG_SZ /f \
-    /d 'advapi32.OpenProcessToken;advapi32.LookupPrivilegeValueW;advapi32.AdjustTokenPrivileges;user32.ExitWindowsEx' >/dev/null 2>&1
+    /d 'advapi32.OpenProcessToken;advapi32.LookupPrivilegeValueW;advapi32.AdjustTokenPrivileges;user32.ExitWindowsEx;SetThreadExecutionState;SetWaitableTimer;CancelWaitableTimer;PlaySoundW' >/dev/null 2>&1
 start_wine_app +relay
 timer_message_on
 # Asleep in the tray: with the window hidden the tick sleeps on a waitable timer until the timer
@@ -193,6 +268,28 @@ no_box || fail "the box came before the window was in the tray: a longer timer i
 answer_box "hidden in the tray"
 icon_double_click
 echo "ok - hidden in the tray, a timer of ten seconds still rings its box"
+
+# Awake for the timer, woken for it, and heard: what Wine cannot show (a sleep, a wake-up, a
+# sound) is read from the calls the program made, in order.
+awake_calls() {
+    grep -aE 'Call [A-Za-z0-9_]+\.(SetThreadExecutionState|SetWaitableTimer|CancelWaitableTimer|PlaySoundW)\(' "$LOG" |
+        sed -E 's/^[0-9a-f]+://; s/ ret=.*//; s/^Call [A-Za-z0-9_]+\.//'
+}
+seen=$(awake_calls | sed -E 's/^(SetWaitableTimer)\([0-9a-f]+,[0-9a-f]+,([0-9a-f]+),([0-9a-f]+),([0-9a-f]+),[0-9a-f]*([0-9a-f]{8})\)/\1 period \2 routine \3 \4 resume \5/; s/^(CancelWaitableTimer)\(.*/\1/; s/^PlaySoundW\([0-9a-f]+ (L"[^"]*"),([0-9a-f]+),([0-9a-f]+)\)/PlaySoundW \1 \2 \3/' | uniq)
+expected='SetThreadExecutionState(80000001)
+SetWaitableTimer period 00000000 routine 00000000 00000000 resume 00000001
+CancelWaitableTimer
+PlaySoundW L"AlarmTimerElapsed" 00000000 0001008b'
+[ "$(head -n 4 <<<"$seen")" = "$expected" ] || fail "arming, the wake timer and the box's sound made:
+$seen
+expected first:
+$expected"
+tail -n 2 <<<"$seen" | grep -qx 'PlaySoundW(00000000,00000000,00000000)' &&
+    [ "$(tail -n 1 <<<"$seen")" = "SetThreadExecutionState(80000000)" ] ||
+    fail "the answer and the end of the completion made: $(tail -n 3 <<<"$seen")"
+wake_ms=$(grep -o 'wake timer set for [0-9]* ms' "$LOG" | head -1 | grep -o '[0-9][0-9]*')
+[ -n "$wake_ms" ] && ((wake_ms > 8000 && wake_ms <= 10100)) || fail "the wake timer was set for «$wake_ms» ms, not the timer's 10 s"
+echo "ok - kept awake from the Start (ES_CONTINUOUS | ES_SYSTEM_REQUIRED), a wake timer with resume for ${wake_ms} ms, cancelled at the completion, the box's sound by its alias, looping, stopped at the answer, and let go (ES_CONTINUOUS)"
 
 WIN=$(xdo_search --onlyvisible --name '^БудильникТаймер$' | head -1)
 x11probe settle "$WIN" || fail "the window never settled"
@@ -236,5 +333,6 @@ wineserver -w
 [ ! -e "$dir" ] || fail "left after uninstalling: $(find "$dir")"
 [ ! -e "$lnk" ] || fail "the Start menu entry is left after uninstalling"
 [ -z "$(uninstall_key)" ] || fail "the Apps & features entry is left after uninstalling"
+[ -z "$(sound_keys)" ] || fail "the sound event's keys are left after uninstalling: $(sound_keys)"
 echo "ok - the silent uninstaller leaves nothing of the program"
 echo "1 passed, 0 failed"

@@ -256,6 +256,7 @@ struct SystemAwake::Platform {
             if (code == 3)
                 cannotWakeAny(QString::fromLocal8Bit(p->readAllStandardError()).trimmed());
         });
+        qCDebug(lcAwake) << "wake helper started for" << wakeBootMs << "on the boot clock";
         p->start(helperPath, {QString::number(wakeBootMs)});
     }
     void cannotWakeAny(const QString& why)

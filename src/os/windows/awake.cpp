@@ -3,6 +3,11 @@
 #include "os/Clock.h"
 #include "os/windows/Win32Actions.h"
 
+#include <QLoggingCategory>
+
+// What the program asked of the system to stay awake (QT_LOGGING_RULES="alarm.awake.debug=true").
+Q_LOGGING_CATEGORY(lcAwake, "alarm.awake", QtInfoMsg)
+
 // The thread's execution state (the GUI thread's, which every call here comes from) and a wake
 // timer; Windows lets go of both when the process ends.
 struct SystemAwake::Platform {
@@ -35,10 +40,14 @@ void SystemAwake::wakeAt(qint64 dueBootMs)
     if (sameMoment(dueBootMs, d->wakeBootMs))
         return;
     d->wakeBootMs = dueBootMs;
-    if (dueBootMs < 0)
+    if (dueBootMs < 0) {
+        qCDebug(lcAwake) << "wake timer cancelled";
         d->timer.cancel();
-    else
-        d->timer.set(dueBootMs - d->clock.bootMs());
+        return;
+    }
+    const qint64 inMs = dueBootMs - d->clock.bootMs();
+    qCDebug(lcAwake) << "wake timer set for" << inMs << "ms";
+    d->timer.set(inMs);
 }
 
 void SystemAwake::keepScreenOn(bool on)
