@@ -164,6 +164,9 @@ QString QtDialogs::getOpenFileName(QWidget* parent)
 {
     QFileDialog dialog;
     dialog.setFileMode(QFileDialog::ExistingFile);
+    // Qt's own dialog titles itself «Открыть»; the system's, which Qt uses on Windows, would be
+    // handed an empty title instead of keeping its own: it is handed the same word.
+    dialog.setWindowTitle(QFileDialog::tr("Open"));
     if (runBox(dialog, parent) != QDialog::Accepted)
         return {};
     return dialog.selectedFiles().value(0);

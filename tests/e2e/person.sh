@@ -133,11 +133,18 @@ focus_window() {
 }
 
 # show_tab CAPTION: the tab «Будильник» or «Таймер» clicked, until the program says its page
-# is the one on display (the alarm's at first).
+# is the one on display (the alarm's at first). The Windows release under Wine says nothing
+# that reaches us (a program without a console logs to the debugger): there the window's
+# picture is waited for to settle.
 page_shown() { [ "$(grep -o 'page shown [01]' "$LOG" | tail -1 | grep -o '[01]$' || echo 0)" = "$1" ]; }
 show_tab() {
     local page=0
     [ "$1" = Таймер ] && page=1
+    if ! grep -q 'alarm\.' "$LOG" 2>/dev/null; then
+        click_on "tab:$1"
+        x11probe settle "$WIN" || fail "the window never settled after the tab $1"
+        return
+    fi
     page_shown $page && return
     click_on "tab:$1"
     wait_for "$T" page_shown $page || fail "the tab $1 did not show its page"

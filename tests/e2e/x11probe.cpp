@@ -1,5 +1,6 @@
 // What the end-to-end scripts ask the X server that no command-line tool tells.
 //   x11probe tray-owner        the window owning the screen's notification area, or 0
+//   x11probe clipboard         the clipboard's text, as a program pasting it gets it
 //   x11probe menu-rows WINDOW  reads an open pop-up menu off the screen: one digit per entry
 //                              with text, top to bottom, 1 for an entry drawn enabled (dark
 //                              text), 0 for one drawn disabled (grey text); separators print
@@ -17,6 +18,7 @@
 //   x11probe input-held        succeeds when another client holds the keyboard or the pointer
 //                              (an open menu grabs both once it takes input), fails when none
 //                              does
+#include <QClipboard>
 #include <QColor>
 #include <QGuiApplication>
 #include <QImage>
@@ -193,6 +195,10 @@ int main(int argc, char** argv)
         return inputHeld();
     if (argc == 2 && std::strcmp(argv[1], "tray-owner") == 0)
         return trayOwner();
+    if (argc == 2 && std::strcmp(argv[1], "clipboard") == 0) {
+        std::printf("%s\n", QGuiApplication::clipboard()->text().toUtf8().constData());
+        return 0;
+    }
     if (argc == 3 && std::strcmp(argv[1], "menu-rows") == 0)
         return menuRows(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "close") == 0)
