@@ -1,5 +1,6 @@
 #include "ui/Dialogs.h"
 
+#include "os/FileDialog.h"
 #include "ui/ProgramWindows.h"
 #include "ui/Tray.h"
 
@@ -162,10 +163,12 @@ bool QtDialogs::ask(QWidget* parent, const QString& text)
 
 QString QtDialogs::getOpenFileName(QWidget* parent)
 {
+    if (std::optional<QString> chosen = FileDialog::runSystemDialog(parent))
+        return *chosen;
     QFileDialog dialog;
     dialog.setFileMode(QFileDialog::ExistingFile);
-    // Qt's own dialog titles itself «Открыть»; the system's, which Qt uses on Windows, would be
-    // handed an empty title instead of keeping its own: it is handed the same word.
+    // Qt's own dialog titles itself «Открыть»; a system's that Qt would show in its place (a
+    // desktop portal's) would be handed an empty title instead of keeping its own.
     dialog.setWindowTitle(QFileDialog::tr("Open"));
     if (runBox(dialog, parent) != QDialog::Accepted)
         return {};
