@@ -5,9 +5,10 @@
 # texts, docks its tray icon whose menu answers, rings a timer's box, asks Windows to power off
 # through the shutdown privilege and ExitWindowsEx, ends with «Выход» and at the session's end
 # with exit code 0; the silent uninstaller leaves nothing of it. Also as Windows users expect
-# it: fixed frames, Return on the focused button, the open-file dialog's title
-# and the launch list's paths in Windows' own form; and, read from Wine's relay trace,
-# what keeps the computer awake and wakes it, and the box's sound.
+# it: fixed frames, Return on the focused button, the system's own open-file dialog (its title,
+# the keyboard back in the window after it, and while it is open a box that rings and the
+# program's end), the launch list's paths in Windows' own form; and, read from Wine's relay
+# trace, what keeps the computer awake and wakes it, and the box's sound.
 # Usage: tests/windows_release_check.sh SOURCE_DIR OUTPUT_DIR
 src=$1 out=$2
 APP_BIN=$out/none   # the program here is a Windows one, started below
@@ -23,7 +24,12 @@ echo "ok - scripts/windows.sh made $(basename "$installer") ($(du -k "$installer
 prefix=$(mktemp -d)
 # No Mono or Gecko prompts, and no desktop entries made on this machine for the Start menu.
 export WINEPREFIX=$prefix WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" WINEDEBUG=-all
-trap 'wineserver -k 2>/dev/null; cleanup; rm -rf "$prefix"' EXIT
+# Wine speaks its locale's language: Russian, as the program's users' Windows does, so that the
+# system's own texts (the open-file dialog's title) are those of a Russian Windows.
+ru=$(mktemp -d)
+localedef -i ru_RU -f UTF-8 "$ru/ru_RU.UTF-8" >/dev/null 2>&1 ||
+    fail "no Russian locale could be made (localedef; Debian: locales)"
+trap 'wineserver -k 2>/dev/null; cleanup; rm -rf "$prefix" "$ru"' EXIT
 start_desktop tray
 wineboot -i >/dev/null 2>&1
 wineserver -w
@@ -86,16 +92,17 @@ wine_tray_icon() {
     done
     return 1
 }
+# The main window is active and has the keyboard.
+in_front() { active_is "$WIN" && [ "$(xdotool getwindowfocus)" = "$WIN" ]; }
 start_wine_app() {  # start_wine_app [WINEDEBUG]: sets APP, WIN and ICON
-    WINEDEBUG=${1:--all} wine "$target" >"$LOG" 2>&1 & APP=$!
+    LOCPATH=$ru LC_ALL=ru_RU.UTF-8 WINEDEBUG=${1:--all} wine "$target" >"$LOG" 2>&1 & APP=$!
     pids+=("$APP")
     wait_for 60 shown || fail "no main window «БудильникТаймер»"
     WIN=$(xdo_search --onlyvisible --name '^БудильникТаймер$' | head -1)
     x11probe settle "$WIN" || fail "the window never settled"
     # The window manager activates the new window some time after it is up, and Qt closes a menu
     # open by then: the person sees the window come to the front first.
-    wait_for "$T" eval 'active_is "$WIN" && [ "$(xdotool getwindowfocus)" = "$WIN" ]' ||
-        fail "the new window never came to the front"
+    wait_for "$T" in_front || fail "the new window never came to the front"
     wait_for "$T" wine_tray_icon || fail "no tray icon docked in the tray host"
     ICON=$(wine_tray_icon)
 }
@@ -142,7 +149,8 @@ wine_tray_choose() {
     # closes a menu opened meanwhile: the person clicks once it is in front.
     if shown; then
         WIN=$(xdo_search --onlyvisible --name '^БудильникТаймер$' | head -1)
-        wait_for "$T" eval 'active_is "$WIN"' || fail "the window is not in front before the tray icon is clicked"
+        wait_for "$T" eval 'active_is "${IN_FRONT:-$WIN}"' ||
+            fail "the window is not in front before the tray icon is clicked"
     fi
     # Wine's notification area (explorer.exe) takes a click after another window had the focus
     # for itself, and passes the program nothing; Windows passes every click. The person
@@ -218,23 +226,36 @@ x11probe close "$(thanks)"
 wait_for "$T" eval '[ -z "$(thanks)" ]' || fail "the thanks window did not close"
 echo "ok - Return presses the focused button"
 
-# The open-file dialog of «+»: the system's own title, and the path as Windows writes it (Qt hands it over with forward slashes); the same
-# file again is found in the list.
+# The open-file dialog of «+»: the system's own, titled as the system titles it; once it has
+# closed, with Open or with Cancel, the keyboard is back in the window (Return on the focused «+»
+# opens it again). The path as Windows writes it; the same file again is found in the list.
 mkdir -p "$c/users/Public"
 echo note >"$c/users/Public/note.txt"
 WIN=$(xdo_search --onlyvisible --name '^БудильникТаймер$' | head -1)
 focus_window "$WIN"
 show_tab Таймер
+keyboard_back() {  # keyboard_back STEP
+    wait_for "$T" in_front || fail "$1: no window of the program has the keyboard" \
+        "(focus: $(xdotool getwindowfocus 2>&1), active: $(xdotool getactivewindow 2>&1), window: $WIN)"
+}
 add_file() {  # add_file PATH-AS-TYPED
     open_file_dialog
     DIALOG_TITLE=$(xdotool getwindowname "$MENU")
     choose_file "$1"
-    # (Under Wine no window has the keyboard once the dialog has closed; not yet mended.)
-    focus_window "$WIN"
 }
 add_file 'C:\users\Public\note.txt'
+keyboard_back "after Open in the open-file dialog"
 [ "$DIALOG_TITLE" = Открыть ] || fail "the open-file dialog is titled «$DIALOG_TITLE», not «Открыть»"
-# (Wine's trace writes a backslash as two)
+step "Return on the focused «+»"
+before=$(app_windows)
+xdotool key Return
+wait_for "$T" new_window "$before" || fail "Return on the focused «+» opened no dialog: the keys went elsewhere"
+wait_for "$T" active_is "$MENU" || fail "the open-file dialog does not have the focus"
+x11probe settle "$MENU" || fail "the open-file dialog never settled"
+xdotool key Escape
+wait_for "$T" eval '! viewable '"$MENU" || fail "Escape did not cancel the open-file dialog"
+keyboard_back "after Cancel in the open-file dialog"
+echo "ok - after the open-file dialog closes, with Open or with Cancel, the keyboard is back in the window"
 # The list's text, copied as a person copies it.
 click_on ComboBox2
 xdotool key ctrl+a ctrl+c
@@ -245,6 +266,7 @@ add_file 'C:\users\Public\note.txt'
 wait_for "$T" box_shown || fail "the same file again was not found in the list"
 BOX=$(box)
 close_box "the duplicate's message"
+keyboard_back "after the duplicate's message"
 click_on ComboBox2
 xdotool key ctrl+a ctrl+c
 [ "$(x11probe clipboard)" = 'C:\users\Public\note.txt' ] || fail "after the duplicate the list shows «$(x11probe clipboard)»"
@@ -328,6 +350,34 @@ echo "ok - «выключить компьютер»: the shutdown privilege, th
 # and is ended once it has answered (Wine kills what is left, as Windows does).
 wait_app_exit
 echo "ok - the session ended by the power action ends the program (exit code $RC)"
+wineserver -w
+
+# ---- While the open-file dialog is open ----
+# A clock comes due: its box rings over the dialog and is answered; the window the dialog belongs
+# to still takes nothing (a click on «+» opens no second dialog), the dialog answers again, and
+# once it is cancelled the keyboard is back in the window. Then the program's end from the tray
+# closes an open dialog, and the program ends.
+start_wine_app
+timer_message_on
+arm_timer 5
+open_file_dialog
+DIALOG=$MENU
+wait_for "$T" box_shown || fail "the timer rang no box while the open-file dialog was open"
+answer_box "the box over the open-file dialog"
+viewable "$DIALOG" || fail "answering the box closed the open-file dialog"
+before=$(app_windows)
+click_on Button6
+! wait_for 3 new_window "$before" || fail "with the open-file dialog open, «+» opened another one after the box"
+wait_for "$T" active_is "$DIALOG" || fail "the open-file dialog did not get the focus back after the box"
+xdotool key Escape
+wait_for "$T" eval '! viewable '"$DIALOG" || fail "Escape did not cancel the open-file dialog"
+keyboard_back "after the box and then Cancel in the open-file dialog"
+echo "ok - a box that rings while the open-file dialog is open leaves the window blocked under it, and the keyboard comes back after it"
+open_file_dialog
+IN_FRONT=$MENU wine_tray_choose "Up Return" app_gone     # «Выход»
+wait_app_exit
+[ "$RC" = 0 ] || fail "Выход with the open-file dialog open: exit code $RC"
+echo "ok - «Выход» from the tray with the open-file dialog open closes it and ends the program with exit code 0"
 wineserver -w
 
 # ---- The session's end, with a completion's box open ----
