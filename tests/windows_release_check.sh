@@ -354,9 +354,9 @@ wineserver -w
 
 # ---- While the open-file dialog is open ----
 # A clock comes due: its box rings over the dialog and is answered; the window the dialog belongs
-# to still takes nothing (a click on «+» opens no second dialog), the dialog answers again, and
-# once it is cancelled the keyboard is back in the window. Then the program's end from the tray
-# closes an open dialog, and the program ends.
+# to still takes nothing (with the dialog moved off it, a click on «+» opens no second dialog),
+# the dialog answers again, and once it is cancelled the keyboard is back in the window. Then the
+# program's end from the tray takes an open dialog with it, and the program ends.
 start_wine_app
 timer_message_on
 arm_timer 5
@@ -365,6 +365,12 @@ DIALOG=$MENU
 wait_for "$T" box_shown || fail "the timer rang no box while the open-file dialog was open"
 answer_box "the box over the open-file dialog"
 viewable "$DIALOG" || fail "answering the box closed the open-file dialog"
+step "move the open-file dialog off the window"
+eval "$(xdotool getwindowgeometry --shell "$WIN")"
+xdotool windowmove "$DIALOG" $((X + WIDTH + 20)) "$Y"
+x11probe settle "$DIALOG" || fail "the open-file dialog never settled after the move"
+[ "$(xdotool getwindowgeometry --shell "$DIALOG" | sed -n 's/^X=//p')" -gt $((X + WIDTH)) ] ||
+    fail "the open-file dialog could not be moved off the window: $(xdotool getwindowgeometry "$DIALOG")"
 before=$(app_windows)
 click_on Button6
 ! wait_for 3 new_window "$before" || fail "with the open-file dialog open, «+» opened another one after the box"
@@ -377,7 +383,7 @@ open_file_dialog
 IN_FRONT=$MENU wine_tray_choose "Up Return" app_gone     # «Выход»
 wait_app_exit
 [ "$RC" = 0 ] || fail "Выход with the open-file dialog open: exit code $RC"
-echo "ok - «Выход» from the tray with the open-file dialog open closes it and ends the program with exit code 0"
+echo "ok - «Выход» from the tray with the open-file dialog open ends the program with exit code 0"
 wineserver -w
 
 # ---- The session's end, with a completion's box open ----

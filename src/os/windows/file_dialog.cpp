@@ -38,13 +38,13 @@ struct Com {
 // The program's windows while the dialog is open. Its owner is the dialog's to disable and
 // enable; every other window of the program is disabled here, as for a modal dialog of their
 // library, and enabled again afterwards. A box that opens and closes meanwhile (a clock came
-// due) makes Qt block and then unblock every window, which would give them their input back
-// under the open dialog: Qt tells them of neither while the dialog is open. The program's end
-// (Qt's quit) closes the dialog, as it closes a box.
+// due) makes Qt block and then unblock every window, and the unblocking enables them under the
+// open dialog: they are disabled again at once. (At the program's end Qt destroys the owner's
+// window, and the dialog goes with it.)
 class WhileOpen : public QObject
 {
 public:
-    WhileOpen(HWND owner, IFileDialog* dialog) : m_owner(owner), m_dialog(dialog)
+    explicit WhileOpen(HWND owner) : m_owner(owner)
     {
         EnumThreadWindows(GetCurrentThreadId(), &WhileOpen::disable, reinterpret_cast<LPARAM>(this));
         QCoreApplication::instance()->installEventFilter(this);
@@ -57,18 +57,13 @@ public:
     }
 
 protected:
+    // Qt's platform window has acted on the event before any filter sees it.
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        switch (event->type()) {
-        case QEvent::WindowBlocked:
-        case QEvent::WindowUnblocked:
-            return kept(watched);
-        case QEvent::Quit:
-            close();
-            return false;
-        default:
-            return false;
-        }
+        if (event->type() == QEvent::WindowUnblocked)
+            if (const HWND window = kept(watched))
+                EnableWindow(window, FALSE);
+        return false;
     }
 
 private:
@@ -82,28 +77,19 @@ private:
         return TRUE;
     }
 
-    bool kept(QObject* watched) const
+    // The window's handle when it is one of those held disabled while the dialog is open.
+    HWND kept(QObject* watched) const
     {
         const auto* window = qobject_cast<QWindow*>(watched);
         if (!window || !window->handle())
-            return false;
+            return nullptr;
         const auto hwnd = reinterpret_cast<HWND>(window->winId());
-        return hwnd == m_owner || std::find(m_disabled.begin(), m_disabled.end(), hwnd) != m_disabled.end();
-    }
-
-    // The dialog takes Close only from its own callbacks; its window takes WM_CLOSE.
-    void close()
-    {
-        m_dialog->Close(HRESULT_FROM_WIN32(ERROR_CANCELLED));
-        Com<IOleWindow> window;
-        HWND hwnd = nullptr;
-        if (SUCCEEDED(m_dialog->QueryInterface(IID_IOleWindow, reinterpret_cast<void**>(&window.p))) &&
-            SUCCEEDED(window.p->GetWindow(&hwnd)) && hwnd)
-            PostMessageW(hwnd, WM_CLOSE, 0, 0);
+        const bool held = hwnd == m_owner ||
+                          std::find(m_disabled.begin(), m_disabled.end(), hwnd) != m_disabled.end();
+        return held ? hwnd : nullptr;
     }
 
     const HWND m_owner;
-    IFileDialog* const m_dialog;
     std::vector<HWND> m_disabled;
 };
 
@@ -127,7 +113,7 @@ std::optional<QString> FileDialog::runSystemDialog(QWidget* owner)
 
     const HWND ownerWindow = owner ? reinterpret_cast<HWND>(owner->window()->winId()) : nullptr;
     {
-        WhileOpen whileOpen(ownerWindow, dialog.p);
+        WhileOpen whileOpen(ownerWindow);
         result = dialog.p->Show(ownerWindow);
     }
     if (result == HRESULT_FROM_WIN32(ERROR_CANCELLED))
