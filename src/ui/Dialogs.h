@@ -27,7 +27,8 @@ public:
     virtual void showError(QWidget* parent, const QString& text) = 0;
     // A question with «Да» and «Нет», «Нет» the default: true only for «Да».
     virtual bool ask(QWidget* parent, const QString& text) = 0;
-    // The open-file dialog: one existing file, any name; empty when cancelled.
+    // The open-file dialog: one existing file, any name; empty when cancelled. Where it is the
+    // system's own (Windows), it belongs to `parent`'s window, as that system's dialogs do.
     virtual QString getOpenFileName(QWidget* parent) = 0;
 };
 

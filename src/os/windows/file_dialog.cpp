@@ -36,8 +36,8 @@ struct Com {
 };
 
 // The program's windows while the dialog is open. Its owner is the dialog's to disable and
-// enable; every other window of the program is disabled here, as for a modal dialog of their
-// library, and enabled again afterwards. A box that opens and closes meanwhile (a clock came
+// enable; every other window of the program is disabled here, as Windows programs do for a
+// modal dialog, and enabled again afterwards. A box that opens and closes meanwhile (a clock came
 // due) makes Qt block and then unblock every window, and the unblocking enables them under the
 // open dialog: they are disabled again at once. (At the program's end Qt destroys the owner's
 // window, and the dialog goes with it.)
