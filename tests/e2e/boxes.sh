@@ -138,7 +138,7 @@ rm -f "$work/launched"; : >"$asked"
 
 # Asked to end while the box is open: nothing more is done.
 for way in TERM HUP INT Выход; do
-    start_app
+    start_app_in_front
     wait_for "$T" tray_icon || fail "no tray icon in the tray host"
     prepare_timer
     arm_timer 1

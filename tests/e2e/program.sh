@@ -9,6 +9,14 @@ start_app() {
     wait_for "$T" shown || fail "no main window"
     WIN=$(xdo_search --onlyvisible --name '^БудильникТаймер$' | head -1)
 }
+# Starts the program and returns once its window is in front, as a person sees it before acting:
+# clicks and keys sent while the window manager was still bringing the new window up were lost
+# (on a fast machine, right after another program's end, every time).
+start_app_in_front() {
+    start_app
+    x11probe settle "$WIN" || fail "the window never settled"
+    wait_for "$T" eval 'active_is "$WIN"' || fail "the new window never came to the front"
+}
 
 tray_icon() {  # the program's window embedded in the tray host
     local w

@@ -5,7 +5,7 @@ LOG=$(mktemp)
 source "$(dirname "$0")/desktop.sh"
 
 start_desktop tray
-start_app
+start_app_in_front
 wait_for "$T" tray_icon || fail "no tray icon in the tray host"
 echo "ok - tray icon present"
 
@@ -29,7 +29,7 @@ choose_exit
 echo "ok - Выход ends with exit code 0"
 
 # SIGTERM, with the window in the tray, ends cleanly too.
-start_app
+start_app_in_front
 wait_for "$T" tray_icon || fail "no tray icon in the tray host"
 close_window
 wait_for "$T" hidden || fail "close did not hide"
