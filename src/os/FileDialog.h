@@ -14,10 +14,9 @@ namespace FileDialog {
 // window, which the dialog disables while it is open and activates when it closes, so that the
 // keyboard comes back to that window. The program's other windows take no input meanwhile, the
 // one-second tick goes on, and the dialog goes with its owner when the program ends. No title,
-// no filter and no
-// starting folder: the system's own. Returns the chosen file in the system's form, empty when
-// cancelled; nothing where the program uses Qt's dialog instead (Linux, or a Windows that could
-// not make its own).
+// no filter and no starting folder: the system's own. Returns the chosen file in the system's
+// form, empty when cancelled; nothing where the program uses Qt's dialog instead (Linux, or a
+// Windows that could not make its own).
 std::optional<QString> runSystemDialog(QWidget* owner);
 
 } // namespace FileDialog
