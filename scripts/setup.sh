@@ -50,6 +50,23 @@ if [ ${#missing[@]} -gt 0 ]; then
   SUDO=""
   [ "$(id -u)" -ne 0 ] && SUDO=sudo
   export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # A new machine may be installing its own updates (Ubuntu does at first boot): wait for the
+  # package manager's locks, up to half an hour, rather than fail at once. apt-get waits for
+  # dpkg's lock when told to, but not for its lists' or archives' lock, so each is waited for
+  # the same way: a call refused for a lock has done nothing and is made again.
+  apt_get() {
+    local err waited=0
+    while ! err=$($SUDO apt-get -o DPkg::Lock::Timeout=5 "$@" 2>&1 >/dev/null); do
+      if ! grep -qE 'Could not get lock|Unable to acquire the dpkg' <<<"$err" || [ $waited -ge 1800 ]; then
+        echo "$err" >&2
+        return 1
+      fi
+      [ $waited = 0 ] && echo "setup.sh: waiting for the package manager's lock (up to 30 minutes):" \
+          "$(grep -m1 -oE 'held by process .*|is another process using it' <<<"$err")" >&2
+      sleep 5
+      waited=$((waited + 10))
+    done
+  }
+  apt_get update -qq
+  apt_get install -y -qq --no-install-recommends "${missing[@]}"
 fi
