@@ -4,11 +4,23 @@
 #include "ui/Fonts.h"
 
 #include <QDBusConnection>
+#include <QDir>
 #include <QProcess>
+#include <QTemporaryFile>
 
 bool usePrivateBuses(QProcess& daemon)
 {
-    daemon.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
+    // A bus that starts no service on demand: a call to a service the test has not put there
+    // must fail, not start the machine's own (a portal, a power manager).
+    QTemporaryFile config(QDir::tempPath() + QStringLiteral("/alarm-test-bus-XXXXXX.conf"));
+    if (!config.open())
+        return false;
+    config.write("<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+                 "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\"/>"
+                 "<allow receive_sender=\"*\"/><allow own=\"*\"/></policy></busconfig>\n");
+    config.flush();
+    daemon.start(QStringLiteral("dbus-daemon"),
+                 {"--nofork", "--print-address=1", "--config-file=" + config.fileName()});
     if (!daemon.waitForReadyRead(5000))
         return false;
     const QByteArray address = daemon.readLine().trimmed();

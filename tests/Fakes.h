@@ -150,7 +150,7 @@ public:
 
 class QProcess;
 // Starts a private dbus-daemon and makes it both this process's session and system bus, before
-// anything in it connects. False when the daemon did not start.
+// anything in it connects; it starts no service on demand. False when the daemon did not start.
 bool usePrivateBuses(QProcess& daemon);
 
 // A main window wired to fakes, with the real tick source stopped: tests tick by hand.

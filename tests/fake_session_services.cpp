@@ -1,11 +1,16 @@
 // Stands in for logind, the desktops' session managers and the desktop portal on a private bus.
 // Usage: fake_session_services LOG DELAY_MS NAME...
 //   NAME: login1 gnome mate kde xfce cinnamon lxqt notifier portal powermanagement
-//   screensaver; mate owns GNOME's name, as MATE does, but knows no Reboot method.
+//   screensaver; mate owns GNOME's name, as MATE does, but knows no Reboot method;
+//   gnome-holds-nothing and portal-refuses answer Inhibit but hold nothing, as a session manager
+//   or a portal's backend that refused (the session manager's IsInhibited says false, the
+//   portal's Response is 2).
 // Every method call is appended to LOG as "<service> <interface> <member> <args...>" and
 // answered after DELAY_MS. Prints "ready" once all names are owned.
 // Inhibit is answered as the real services answer it: the portal with a request's path,
-// logind with a descriptor (the write end of a pipe), the others with a cookie. A request
+// logind with a descriptor (the write end of a pipe), the others with a cookie; the portal then
+// sends its backend's Response on the request's path (the one named by handle_token), and
+// IsInhibited and HasInhibit say whether anything is held. A request
 // let go by its holder's end is logged as "<service> released: <how>": the descriptor closed,
 // or the holder's bus connection gone.
 #include <QCoreApplication>
@@ -32,10 +37,12 @@ struct Service {
     const char* name;
     const char* path;
     const char* unknownMethod = nullptr; // answered as unknown
+    bool holdsNothing = false;           // answers Inhibit, holds nothing
 };
 const Service kServices[] = {
     {"login1", "org.freedesktop.login1", "/org/freedesktop/login1"},
     {"gnome", "org.gnome.SessionManager", "/org/gnome/SessionManager"},
+    {"gnome-holds-nothing", "org.gnome.SessionManager", "/org/gnome/SessionManager", nullptr, true},
     {"mate", "org.gnome.SessionManager", "/org/gnome/SessionManager", "Reboot"},
     {"kde", "org.kde.Shutdown", "/Shutdown"},
     {"xfce", "org.xfce.SessionManager", "/org/xfce/SessionManager"},
@@ -43,6 +50,7 @@ const Service kServices[] = {
     {"lxqt", "org.lxqt.session", "/LXQtSession"},
     {"notifier", "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher"},
     {"portal", "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop"},
+    {"portal-refuses", "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop", nullptr, true},
     {"powermanagement", "org.freedesktop.PowerManagement", "/org/freedesktop/PowerManagement/Inhibit"},
     {"screensaver", "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver"},
 };
@@ -84,21 +92,43 @@ public:
             line << message.path();
         logLine(m_log, line.join(u' '));
         message.setDelayedReply(true);
-        const QDBusMessage reply =
-            message.member() == QLatin1String(m_service.unknownMethod)
-                ? message.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("no such method"))
-            : message.member() == QLatin1String("Inhibit") ? inhibited(message, connection)
-                                                           : message.createReply();
+        const QString member = message.member();
+        QDBusMessage reply = message.createReply();
+        QDBusMessage response; // the portal's, after its reply
+        if (member == QLatin1String(m_service.unknownMethod)) {
+            reply = message.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("no such method"));
+        } else if (member == QLatin1String("Inhibit")) {
+            reply = inhibited(message, connection);
+            if (family() == QLatin1String("portal")) {
+                response = QDBusMessage::createSignal(
+                    qvariant_cast<QDBusObjectPath>(reply.arguments().value(0)).path(),
+                    QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
+                response << uint(m_service.holdsNothing ? 2 : 0) << QVariantMap();
+            }
+        } else if (member == QLatin1String("Uninhibit") || member == QLatin1String("UnInhibit") ||
+                   member == QLatin1String("Close")) {
+            --m_held;
+        } else if (member == QLatin1String("IsInhibited") || member == QLatin1String("HasInhibit")) {
+            reply = message.createReply(!m_service.holdsNothing && m_held > 0);
+        }
         QDBusConnection conn = connection;
-        QTimer::singleShot(m_delayMs, [conn, reply]() mutable { conn.send(reply); });
+        QTimer::singleShot(m_delayMs, [conn, reply, response]() mutable {
+            conn.send(reply);
+            if (!response.path().isEmpty())
+                conn.send(response);
+        });
         return true;
     }
 
 private:
+    // The service's family: a variant that holds nothing is otherwise its namesake.
+    QString family() const { return QString::fromLatin1(m_service.key).section(u'-', 0, 0); }
+
     QDBusMessage inhibited(const QDBusMessage& message, const QDBusConnection& connection)
     {
         const QString key = QString::fromLatin1(m_service.key);
-        if (key == QLatin1String("login1")) {
+        ++m_held;
+        if (family() == QLatin1String("login1")) {
             int pipe[2];
             if (::pipe(pipe) != 0)
                 return message.createErrorReply(QDBusError::Failed, QStringLiteral("pipe"));
@@ -120,17 +150,26 @@ private:
         auto* watcher = new QDBusServiceWatcher(message.service(), connection,
                                                 QDBusServiceWatcher::WatchForUnregistration);
         QObject::connect(watcher, &QDBusServiceWatcher::serviceUnregistered, watcher,
-                         [=, log = m_log] {
+                         [=, this, log = m_log] {
+                             --m_held;
                              logLine(log, key + QStringLiteral(" released: holder gone"));
                              watcher->deleteLater();
                          });
-        if (key == QLatin1String("portal"))
-            return message.createReply(QVariant::fromValue(
-                QDBusObjectPath(QStringLiteral("/org/freedesktop/portal/desktop/request/1/t"))));
+        if (family() == QLatin1String("portal")) {
+            // Where the caller's handle_token says, as the portal names its requests.
+            const QVariantMap options =
+                qdbus_cast<QVariantMap>(message.arguments().value(2).value<QDBusArgument>());
+            QString sender = message.service().mid(1);
+            sender.replace(u'.', u'_');
+            return message.createReply(QVariant::fromValue(QDBusObjectPath(
+                QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
+                    .arg(sender, options.value(QStringLiteral("handle_token")).toString()))));
+        }
         return message.createReply(uint(7));
     }
 
     const Service& m_service;
+    int m_held = 0;
     QString m_log;
     int m_delayMs;
 };

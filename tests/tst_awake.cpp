@@ -64,6 +64,13 @@ void recordWarnings(QtMsgType type, const QMessageLogContext&, const QString& te
     if (type == QtWarningMsg)
         g_warnings << text;
 }
+// What the program says of keeping awake, its debug words aside.
+QStringList g_messages;
+void recordMessages(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type != QtDebugMsg && qstrcmp(context.category, "alarm.awake") == 0)
+        g_messages << text;
+}
 } // namespace
 
 class AwakeTest : public QObject
@@ -87,8 +94,10 @@ class AwakeTest : public QObject
         QFile::remove(m_log);
         auto p = std::make_unique<Fakes>();
         p->start(FAKE_SERVICES, QStringList{m_log, "0"} + names);
-        if (!p->waitForReadyRead(5000) || !p->readAll().contains("ready"))
+        if (!p->waitForReadyRead(5000) || !p->readAll().contains("ready")) {
+            qWarning() << "the fake services did not start:" << p->readAllStandardError();
             return nullptr;
+        }
         return p;
     }
 
@@ -116,67 +125,140 @@ private slots:
         m_daemon.waitForFinished();
     }
 
-    // The first service there is holds the request, until it is let go: the portal, the
-    // session manager, PowerManagement, logind's idle inhibitor last. The person's own
-    // suspend is never blocked: only the idle suspend (the portal's and session manager's
-    // flag 4) and, for a box after a waking, the screen's blanking (flag 8).
+    // The first service that really holds the request keeps it until it is let go: the
+    // desktop's session manager, PowerManagement, logind's idle inhibitor, and the portal last,
+    // as it answers before its backend has agreed; inside a sandbox the portal first. A service
+    // that answers but holds nothing (a session manager that says so, a portal whose backend
+    // refused) is let go and the next is asked. The person's own suspend is never blocked: only
+    // the idle suspend (flag 4) and, for a box after a waking, the screen's blanking (flag 8).
     void heldThroughTheFirstService_data()
     {
         QTest::addColumn<QStringList>("services");
+        QTest::addColumn<bool>("sandbox");
         QTest::addColumn<bool>("screen"); // keepScreenOn rather than hold
         QTest::addColumn<QStringList>("held");
         QTest::addColumn<QString>("letGo");
         const QString reason = "Запущен будильник или таймер";
-        const QString request = "/org/freedesktop/portal/desktop/request/1/t";
-        QTest::newRow("portal")
-            << QStringList{"portal", "gnome", "powermanagement", "login1"} << false
-            << QStringList{"portal org.freedesktop.portal.Inhibit Inhibit  4 {reason=" + reason + "}"}
-            << "portal org.freedesktop.portal.Request Close " + request;
+        const QString screen = "Сработал будильник или таймер";
+        const QString gnome = "gnome org.gnome.SessionManager ";
+        const QString pm = "powermanagement org.freedesktop.PowerManagement.Inhibit ";
+        const QString portal = "portal org.freedesktop.portal.";
+        const QString request = "/org/freedesktop/portal/desktop/request/SENDER/";
+        const QStringList all{"portal", "gnome", "powermanagement", "login1"};
         QTest::newRow("session manager")
-            << QStringList{"gnome", "powermanagement", "login1"} << false
-            << QStringList{"gnome org.gnome.SessionManager Inhibit org.example.AlarmTimer 0 " +
-                           reason + " 4"}
-            << "gnome org.gnome.SessionManager Uninhibit 7";
+            << all << false << false
+            << QStringList{gnome + "Inhibit org.example.AlarmTimer 0 " + reason + " 4",
+                           gnome + "IsInhibited 4"}
+            << gnome + "Uninhibit 7";
         QTest::newRow("PowerManagement")
-            << QStringList{"powermanagement", "login1"} << false
-            << QStringList{"powermanagement org.freedesktop.PowerManagement.Inhibit Inhibit "
-                           "tst_awake " + reason}
-            << "powermanagement org.freedesktop.PowerManagement.Inhibit UnInhibit 7";
+            << QStringList{"portal", "powermanagement", "login1"} << false << false
+            << QStringList{pm + "Inhibit Будильник таймер " + reason, pm + "HasInhibit"}
+            << pm + "UnInhibit 7";
         QTest::newRow("logind")
-            << QStringList{"login1"} << false
-            << QStringList{"login1 org.freedesktop.login1.Manager Inhibit idle tst_awake " + reason +
-                           " block"}
+            << QStringList{"portal", "login1"} << false << false
+            << QStringList{"login1 org.freedesktop.login1.Manager Inhibit idle Будильник таймер " +
+                           reason + " block"}
             << "login1 released: descriptor closed";
-        QTest::newRow("screen, portal")
-            << QStringList{"portal", "screensaver"} << true
-            << QStringList{"portal org.freedesktop.portal.Inhibit Inhibit  8 "
-                           "{reason=Сработал будильник или таймер}"}
-            << "portal org.freedesktop.portal.Request Close " + request;
+        QTest::newRow("the portal, last")
+            << QStringList{"portal"} << false << false
+            << QStringList{portal + "Inhibit Inhibit  4 {handle_token=alarm_timer_4_1,reason=" +
+                           reason + "}"}
+            << portal + "Request Close " + request + "alarm_timer_4_1";
+        QTest::newRow("a session manager holding nothing")
+            << QStringList{"gnome-holds-nothing", "powermanagement"} << false << false
+            << QStringList{"gnome-holds-nothing org.gnome.SessionManager Inhibit "
+                           "org.example.AlarmTimer 0 " + reason + " 4",
+                           "gnome-holds-nothing org.gnome.SessionManager IsInhibited 4",
+                           "gnome-holds-nothing org.gnome.SessionManager Uninhibit 7",
+                           pm + "Inhibit Будильник таймер " + reason, pm + "HasInhibit"}
+            << pm + "UnInhibit 7";
+        QTest::newRow("in a sandbox, the portal")
+            << all << true << false
+            << QStringList{portal + "Inhibit Inhibit  4 {handle_token=alarm_timer_4_1,reason=" +
+                           reason + "}"}
+            << portal + "Request Close " + request + "alarm_timer_4_1";
+        QTest::newRow("in a sandbox, a portal whose backend refused")
+            << QStringList{"portal-refuses", "gnome"} << true << false
+            << QStringList{"portal-refuses org.freedesktop.portal.Inhibit Inhibit  4 "
+                           "{handle_token=alarm_timer_4_1,reason=" + reason + "}",
+                           "portal-refuses org.freedesktop.portal.Request Close " + request +
+                               "alarm_timer_4_1",
+                           gnome + "Inhibit org.example.AlarmTimer 0 " + reason + " 4",
+                           gnome + "IsInhibited 4"}
+            << gnome + "Uninhibit 7";
+        QTest::newRow("screen, session manager")
+            << QStringList{"portal", "gnome", "screensaver"} << false << true
+            << QStringList{gnome + "Inhibit org.example.AlarmTimer 0 " + screen + " 8",
+                           gnome + "IsInhibited 8"}
+            << gnome + "Uninhibit 7";
         QTest::newRow("screen, ScreenSaver")
-            << QStringList{"screensaver"} << true
-            << QStringList{"screensaver org.freedesktop.ScreenSaver Inhibit tst_awake Сработал "
-                           "будильник или таймер"}
+            << QStringList{"portal", "screensaver"} << false << true
+            << QStringList{"screensaver org.freedesktop.ScreenSaver Inhibit Будильник таймер " + screen}
             << "screensaver org.freedesktop.ScreenSaver UnInhibit 7";
+        QTest::newRow("screen, the portal")
+            << QStringList{"portal"} << false << true
+            << QStringList{portal + "Inhibit Inhibit  8 {handle_token=alarm_timer_8_1,reason=" +
+                           screen + "}"}
+            << portal + "Request Close " + request + "alarm_timer_8_1";
     }
     void heldThroughTheFirstService()
     {
         QFETCH(QStringList, services);
+        QFETCH(bool, sandbox);
         QFETCH(bool, screen);
         QFETCH(QStringList, held);
         QFETCH(QString, letGo);
+        // The portal names a request by its holder's bus name.
+        QString sender = QDBusConnection::sessionBus().baseService().mid(1).replace('.', '_');
+        held.replaceInStrings("SENDER", sender);
+        letGo.replace("SENDER", sender);
         auto fakes = startServices(services);
         QVERIFY(fakes);
-        {
-            SystemAwake awake(m_dir.filePath("no-helper"));
-            const auto set = [&](bool on) { screen ? awake.keepScreenOn(on) : awake.hold(on); };
-            set(true);
-            set(true); // asked once
-            QTRY_COMPARE(logLines(), held);
-            set(false);
-            QTRY_COMPARE(logLines(), held + QStringList{letGo});
-        }
+        if (sandbox)
+            qputenv("SNAP", "/snap/alarm-timer/1");
+        auto awake = std::make_unique<SystemAwake>(m_dir.filePath("no-helper"));
+        qunsetenv("SNAP");
+        const auto set = [&](bool on) { screen ? awake->keepScreenOn(on) : awake->hold(on); };
+        set(true);
+        set(true); // asked once
+        QTRY_COMPARE(logLines(), held);
+        set(false);
+        QTRY_COMPARE(logLines(), held + QStringList{letGo});
+        awake.reset();
         QTest::qWait(200);
         QCOMPARE(logLines(), held + QStringList{letGo}); // nothing more
+    }
+
+    // What the log says is what is held, and by which service; a route that held nothing is
+    // not reported as held.
+    void theLogSaysWhatIsHeld_data()
+    {
+        QTest::addColumn<QStringList>("services");
+        QTest::addColumn<QStringList>("said");
+        QTest::newRow("session manager")
+            << QStringList{"gnome"}
+            << QStringList{"idle suspend: held by the session manager", "idle suspend: let go"};
+        QTest::newRow("held by none that answered")
+            << QStringList{"gnome-holds-nothing", "portal-refuses"}
+            << QStringList{"idle suspend: no service holds it"};
+    }
+    void theLogSaysWhatIsHeld()
+    {
+        QFETCH(QStringList, services);
+        QFETCH(QStringList, said);
+        auto fakes = startServices(services);
+        QVERIFY(fakes);
+        g_messages.clear();
+        const auto previous = qInstallMessageHandler(recordMessages);
+        {
+            SystemAwake awake(m_dir.filePath("no-helper"));
+            awake.hold(true);
+            QTRY_VERIFY(!g_messages.isEmpty());
+            awake.hold(false);
+        }
+        QTest::qWait(200);
+        qInstallMessageHandler(previous);
+        QCOMPARE(g_messages, said);
     }
 
     // Let go before the service has answered: let go as soon as it answers; before a service
@@ -185,8 +267,8 @@ private slots:
     {
         QTest::addColumn<QStringList>("services");
         QTest::addColumn<QStringList>("asked"); // the members called, in order
-        QTest::newRow("answered") << QStringList{"portal"} << QStringList{"Inhibit", "Close"};
-        QTest::newRow("no portal") << QStringList{"gnome"} << QStringList{};
+        QTest::newRow("answered") << QStringList{"gnome"} << QStringList{"Inhibit", "Uninhibit"};
+        QTest::newRow("no session manager") << QStringList{"powermanagement"} << QStringList{};
     }
     void letGoBeforeTheAnswer()
     {
@@ -219,7 +301,7 @@ private slots:
         }
         QTest::qWait(200);
         qInstallMessageHandler(previous);
-        QCOMPARE(g_warnings, QStringList{"idle suspend: no service to ask"});
+        QCOMPARE(g_warnings, QStringList{"idle suspend: no service holds it"});
     }
 
     // A program that ends without letting go, a crash among such ends, leaves nothing held:
@@ -227,13 +309,15 @@ private slots:
     void releasedWhenTheProcessIsKilled_data()
     {
         QTest::addColumn<QString>("service");
-        QTest::newRow("portal") << "portal";
-        QTest::newRow("session manager") << "gnome";
-        QTest::newRow("logind") << "login1";
+        QTest::addColumn<int>("calls"); // what the holder asks of it: Inhibit, and a confirmation
+        QTest::newRow("portal") << "portal" << 1;
+        QTest::newRow("session manager") << "gnome" << 2;
+        QTest::newRow("logind") << "login1" << 1;
     }
     void releasedWhenTheProcessIsKilled()
     {
         QFETCH(QString, service);
+        QFETCH(int, calls);
         auto fakes = startServices({service});
         QVERIFY(fakes);
         QProcess holder;
@@ -241,12 +325,12 @@ private slots:
         env.insert("AWAKE_TEST_HOLD", "1");
         holder.setProcessEnvironment(env);
         holder.start(QCoreApplication::applicationFilePath());
-        QTRY_COMPARE(logLines().size(), 1);
+        QTRY_COMPARE(logLines().size(), calls);
         QVERIFY(logLines().at(0).contains(" Inhibit "));
         ::kill(pid_t(holder.processId()), SIGKILL);
         holder.waitForFinished();
-        QTRY_COMPARE(logLines().size(), 2);
-        QVERIFY2(logLines().at(1).startsWith(service + " released: "), qPrintable(logLines().at(1)));
+        QTRY_COMPARE(logLines().size(), calls + 1);
+        QVERIFY2(logLines().last().startsWith(service + " released: "), qPrintable(logLines().last()));
     }
 
     // The helper sets a wake alarm on the boot clock's alarm twin for the moment asked, moves

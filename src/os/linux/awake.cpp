@@ -9,8 +9,11 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QProcess>
+#include <QTimer>
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <unistd.h>
 
 // What the program asked of the system to stay awake, and through which service
@@ -19,13 +22,23 @@ Q_LOGGING_CATEGORY(lcAwake, "alarm.awake", QtInfoMsg)
 
 namespace {
 const QString kAppId = QStringLiteral("org.example.AlarmTimer");
+// The holder as a person reads it where a service lists applications by name.
+const QString kAppName = QStringLiteral("Будильник таймер");
 
-// One way of asking: the call, and from its answer how to let go. Every service here ends the
-// request by itself when the program's bus connection or descriptor goes, a crash included.
+// What a service says of a request it has answered: really held, or answered and holding
+// nothing (a backend that refused behind the portal), or it cannot say.
+enum class Confirmed { Held, NotHeld, CannotSay };
+using Done = std::function<void(Confirmed)>;
+
+// One way of asking: the call, and from its answer how to let go and how to learn whether the
+// request is really held. Every service here ends the request by itself when the program's
+// bus connection or descriptor goes, a crash included.
 struct Route {
     const char* name;
     std::function<QDBusPendingCall()> call;
-    std::function<std::function<void()>(const QDBusMessage& reply)> held;
+    std::function<std::function<void()>(const QDBusMessage& reply)> release;
+    // Calls `done` once, from the event loop, unless `context` goes first.
+    std::function<void(const QDBusMessage& reply, QObject* context, Done done)> confirm;
 };
 
 QDBusMessage method(const QString& service, const QString& path, const QString& interface,
@@ -36,26 +49,139 @@ QDBusMessage method(const QString& service, const QString& path, const QString& 
     return m;
 }
 
-// The desktop portal, which asks the desktop's own session manager.
+// Asks a service whether it holds a request (its answer a boolean), `retries` more times while
+// it says no, waiting 0.5, 1, 2, 4 and 8 s: powerdevil applies a request only some seconds
+// after taking it.
+void confirmByQuery(QDBusMessage query, int retries, QObject* context, Done done, int attempt = 0)
+{
+    auto* watcher =
+        new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(query), context);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
+                     [=] {
+                         watcher->deleteLater();
+                         const QDBusMessage reply = watcher->reply();
+                         if (reply.type() != QDBusMessage::ReplyMessage) {
+                             done(Confirmed::CannotSay); // an older service without the query
+                             return;
+                         }
+                         if (reply.arguments().value(0).toBool()) {
+                             done(Confirmed::Held);
+                             return;
+                         }
+                         if (attempt >= retries) {
+                             done(Confirmed::NotHeld);
+                             return;
+                         }
+                         QTimer::singleShot(500 << attempt, context, [=] {
+                             confirmByQuery(query, retries, context, done, attempt + 1);
+                         });
+                     });
+}
+
+// The portal's answer to Inhibit on the request it hands out, listened for before the request
+// is made: the backend's response may come at once after the reply. 0: the backend holds it.
+class PortalResponse : public QObject
+{
+    Q_OBJECT
+
+public:
+    static inline const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
+
+    explicit PortalResponse(const QString& path) : m_path(path)
+    {
+        QDBusConnection::sessionBus().connect(kService, m_path,
+                                              QStringLiteral("org.freedesktop.portal.Request"),
+                                              QStringLiteral("Response"), this,
+                                              SLOT(response(uint, QVariantMap)));
+    }
+    ~PortalResponse() override
+    {
+        QDBusConnection::sessionBus().disconnect(
+            kService, m_path, QStringLiteral("org.freedesktop.portal.Request"),
+            QStringLiteral("Response"), this, SLOT(response(uint, QVariantMap)));
+    }
+    void whenAnswered(Done done)
+    {
+        m_done = std::move(done);
+        if (m_answer)
+            finish();
+        else // a portal that will not ask its backend (its permission store refused) never does
+            QTimer::singleShot(15000, this, [this] {
+                m_answer = Confirmed::NotHeld;
+                finish();
+            });
+    }
+
+private slots:
+    void response(uint code, const QVariantMap&)
+    {
+        m_answer = code == 0 ? Confirmed::Held : Confirmed::NotHeld;
+        finish();
+    }
+
+private:
+    void finish()
+    {
+        if (m_answer && m_done)
+            std::exchange(m_done, {})(*m_answer);
+    }
+
+    QString m_path;
+    std::optional<Confirmed> m_answer;
+    Done m_done;
+};
+
+// The desktop portal, which asks the desktop's own services through its backend. It answers
+// before the backend has agreed: the request is held once the backend's response says so.
 Route portal(uint flags, const QString& reason)
 {
+    struct Request {
+        int count = 0;
+        QString path;
+        std::unique_ptr<PortalResponse> response;
+    };
+    auto request = std::make_shared<Request>();
     return {"the desktop portal",
             [=] {
+                // Named by what it holds and its count, so that the program's two requests never
+                // share a path.
+                const QString token = QStringLiteral("alarm_timer_%1_%2").arg(flags).arg(++request->count);
+                QString sender = QDBusConnection::sessionBus().baseService().mid(1);
+                sender.replace(u'.', u'_');
+                request->path =
+                    QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
+                request->response = std::make_unique<PortalResponse>(request->path);
                 return QDBusConnection::sessionBus().asyncCall(method(
-                    QStringLiteral("org.freedesktop.portal.Desktop"),
-                    QStringLiteral("/org/freedesktop/portal/desktop"),
+                    PortalResponse::kService, QStringLiteral("/org/freedesktop/portal/desktop"),
                     QStringLiteral("org.freedesktop.portal.Inhibit"), QStringLiteral("Inhibit"),
-                    {QString(), flags, QVariantMap{{QStringLiteral("reason"), reason}}}));
+                    {QString(), flags,
+                     QVariantMap{{QStringLiteral("reason"), reason},
+                                 {QStringLiteral("handle_token"), token}}}));
             },
             [](const QDBusMessage& reply) -> std::function<void()> {
                 const QString handle =
                     qvariant_cast<QDBusObjectPath>(reply.arguments().value(0)).path();
                 return [handle] {
                     QDBusConnection::sessionBus().asyncCall(
-                        method(QStringLiteral("org.freedesktop.portal.Desktop"), handle,
+                        method(PortalResponse::kService, handle,
                                QStringLiteral("org.freedesktop.portal.Request"),
                                QStringLiteral("Close"), {}));
                 };
+            },
+            [request](const QDBusMessage& reply, QObject* context, Done done) {
+                PortalResponse* response = request->response.release();
+                response->setParent(context);
+                // A portal older than request tokens hands out a path of its own, whose
+                // response may have gone before the program could listen.
+                if (qvariant_cast<QDBusObjectPath>(reply.arguments().value(0)).path() != request->path) {
+                    response->deleteLater();
+                    done(Confirmed::CannotSay);
+                    return;
+                }
+                response->whenAnswered([response, done = std::move(done)](Confirmed c) {
+                    response->deleteLater();
+                    done(c);
+                });
             }};
 }
 
@@ -76,18 +202,24 @@ Route sessionManager(uint flags, const QString& reason)
                     QDBusConnection::sessionBus().asyncCall(
                         method(service, path, service, QStringLiteral("Uninhibit"), {cookie}));
                 };
+            },
+            [=](const QDBusMessage&, QObject* context, Done done) {
+                // It holds a request as soon as it answers.
+                confirmByQuery(method(service, path, service, QStringLiteral("IsInhibited"), {flags}),
+                               0, context, std::move(done));
             }};
 }
 
 // A service that hands out a cookie: freedesktop's PowerManagement (KDE, XFCE) and ScreenSaver.
+// `query`: the member that tells whether anything is held, empty where there is none.
 Route cookie(const char* name, const QString& service, const QString& path,
-             const QString& interface, const QString& release, const QString& reason)
+             const QString& interface, const QString& release, const QString& query,
+             const QString& reason)
 {
     return {name,
             [=] {
-                return QDBusConnection::sessionBus().asyncCall(method(
-                    service, path, interface, QStringLiteral("Inhibit"),
-                    {QCoreApplication::applicationName(), reason}));
+                return QDBusConnection::sessionBus().asyncCall(
+                    method(service, path, interface, QStringLiteral("Inhibit"), {kAppName, reason}));
             },
             [=](const QDBusMessage& reply) -> std::function<void()> {
                 const uint cookie = reply.arguments().value(0).toUInt();
@@ -95,6 +227,13 @@ Route cookie(const char* name, const QString& service, const QString& path,
                     QDBusConnection::sessionBus().asyncCall(
                         method(service, path, interface, release, {cookie}));
                 };
+            },
+            [=](const QDBusMessage&, QObject* context, Done done) {
+                if (query.isEmpty())
+                    done(Confirmed::CannotSay);
+                else
+                    confirmByQuery(method(service, path, interface, query, {}), 5, context,
+                                   std::move(done));
             }};
 }
 
@@ -108,8 +247,7 @@ Route logind(const QString& reason)
                            QStringLiteral("/org/freedesktop/login1"),
                            QStringLiteral("org.freedesktop.login1.Manager"),
                            QStringLiteral("Inhibit"),
-                           {QStringLiteral("idle"), QCoreApplication::applicationName(), reason,
-                            QStringLiteral("block")}));
+                           {QStringLiteral("idle"), kAppName, reason, QStringLiteral("block")}));
             },
             [](const QDBusMessage& reply) -> std::function<void()> {
                 const int fd = ::dup(
@@ -118,11 +256,18 @@ Route logind(const QString& reason)
                     if (fd >= 0)
                         ::close(fd);
                 };
+            },
+            [](const QDBusMessage& reply, QObject*, Done done) {
+                // The descriptor is the inhibitor itself.
+                const bool valid =
+                    qvariant_cast<QDBusUnixFileDescriptor>(reply.arguments().value(0)).isValid();
+                done(valid ? Confirmed::Held : Confirmed::NotHeld);
             }};
 }
 
-// One request held through the first route that answers, tried in order each time it is
-// wanted again; let go as soon as it is no longer wanted, also when that comes before the answer.
+// One request held through the first route whose service really holds it, tried in order each
+// time it is wanted again; let go as soon as it is no longer wanted, also when that comes before
+// the answer or while it is being confirmed.
 class Inhibition : public QObject
 {
 public:
@@ -137,12 +282,14 @@ public:
         if (wanted == m_wanted)
             return;
         m_wanted = wanted;
-        if (m_pending)
+        if (m_calling)
             return; // the answer decides
-        if (wanted)
+        if (wanted) {
             tryRoute(0);
-        else
+        } else {
+            ++m_round; // a confirmation still on its way is for nothing now
             letGo();
+        }
     }
 
 private:
@@ -150,15 +297,15 @@ private:
     {
         if (i >= m_routes.size()) {
             if (!m_toldNone)
-                qCWarning(lcAwake, "%s: no service to ask", m_what);
+                qCWarning(lcAwake, "%s: no service holds it", m_what);
             m_toldNone = true;
             return;
         }
-        m_pending = true;
+        m_calling = true;
         auto* watcher = new QDBusPendingCallWatcher(m_routes[i].call(), this);
         connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, i] {
             watcher->deleteLater();
-            m_pending = false;
+            m_calling = false;
             const QDBusMessage reply = watcher->reply();
             if (reply.type() != QDBusMessage::ReplyMessage) {
                 qCDebug(lcAwake, "%s: %s did not answer: %s", m_what, m_routes[i].name,
@@ -167,27 +314,61 @@ private:
                     tryRoute(i + 1);
                 return;
             }
-            m_release = m_routes[i].held(reply);
-            qCInfo(lcAwake, "%s: held through %s", m_what, m_routes[i].name);
-            if (!m_wanted)
+            m_release = m_routes[i].release(reply);
+            if (!m_wanted) {
                 letGo();
+                return;
+            }
+            const int round = ++m_round;
+            m_routes[i].confirm(reply, this, [this, i, round](Confirmed c) {
+                if (round != m_round)
+                    return;
+                const char* name = m_routes[i].name;
+                if (c == Confirmed::NotHeld) {
+                    qCDebug(lcAwake, "%s: %s answered but holds nothing", m_what, name);
+                    letGo();
+                    tryRoute(i + 1);
+                    return;
+                }
+                m_held = true;
+                qCInfo(lcAwake, "%s: held by %s%s", m_what, name,
+                       c == Confirmed::CannotSay ? " (it cannot say what it holds)" : "");
+            });
         });
     }
     void letGo()
     {
         if (!m_release)
             return;
-        qCInfo(lcAwake, "%s: let go", m_what);
+        if (std::exchange(m_held, false))
+            qCInfo(lcAwake, "%s: let go", m_what);
         std::exchange(m_release, {})();
     }
 
     const char* m_what;
     QList<Route> m_routes;
     std::function<void()> m_release;
+    int m_round = 0;
     bool m_wanted = false;
-    bool m_pending = false;
+    bool m_calling = false;
+    bool m_held = false;
     bool m_toldNone = false;
 };
+
+// Inside a sandbox (Flatpak, Snap) the portal is the way out; elsewhere the program asks the
+// desktop's own services, which can say what they hold, and the portal only where none is.
+bool sandboxed()
+{
+    return QFileInfo::exists(QStringLiteral("/.flatpak-info")) || qEnvironmentVariableIsSet("SNAP");
+}
+QList<Route> inOrder(Route portalRoute, QList<Route> own)
+{
+    if (sandboxed())
+        own.prepend(std::move(portalRoute));
+    else
+        own.append(std::move(portalRoute));
+    return own;
+}
 
 constexpr uint kPortalSuspend = 4;
 constexpr uint kPortalIdle = 8;
@@ -208,19 +389,23 @@ QString installedHelper()
 struct SystemAwake::Platform {
     QString helperPath;
     // The system's own request not to suspend an idle computer. The screen may still blank.
-    Inhibition suspend{"idle suspend",
-                       {portal(kPortalSuspend, kHoldReason), sessionManager(kPortalSuspend, kHoldReason),
-                        cookie("PowerManagement", QStringLiteral("org.freedesktop.PowerManagement"),
-                               QStringLiteral("/org/freedesktop/PowerManagement/Inhibit"),
-                               QStringLiteral("org.freedesktop.PowerManagement.Inhibit"),
-                               QStringLiteral("UnInhibit"), kHoldReason),
-                        logind(kHoldReason)}};
-    Inhibition screen{"screen",
-                      {portal(kPortalIdle, kScreenReason), sessionManager(kPortalIdle, kScreenReason),
-                       cookie("ScreenSaver", QStringLiteral("org.freedesktop.ScreenSaver"),
-                              QStringLiteral("/org/freedesktop/ScreenSaver"),
-                              QStringLiteral("org.freedesktop.ScreenSaver"),
-                              QStringLiteral("UnInhibit"), kScreenReason)}};
+    Inhibition suspend{
+        "idle suspend",
+        inOrder(portal(kPortalSuspend, kHoldReason),
+                {sessionManager(kPortalSuspend, kHoldReason),
+                 cookie("PowerManagement", QStringLiteral("org.freedesktop.PowerManagement"),
+                        QStringLiteral("/org/freedesktop/PowerManagement/Inhibit"),
+                        QStringLiteral("org.freedesktop.PowerManagement.Inhibit"),
+                        QStringLiteral("UnInhibit"), QStringLiteral("HasInhibit"), kHoldReason),
+                 logind(kHoldReason)})};
+    Inhibition screen{
+        "screen",
+        inOrder(portal(kPortalIdle, kScreenReason),
+                {sessionManager(kPortalIdle, kScreenReason),
+                 cookie("ScreenSaver", QStringLiteral("org.freedesktop.ScreenSaver"),
+                        QStringLiteral("/org/freedesktop/ScreenSaver"),
+                        QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("UnInhibit"),
+                        {}, kScreenReason)})};
     // The wake alarm: a helper that holds it until the moment comes or its input closes.
     QProcess* helper = nullptr;
     qint64 wakeBootMs = -1;
@@ -298,3 +483,5 @@ void SystemAwake::wakeAt(qint64 dueBootMs)
 }
 
 void SystemAwake::keepScreenOn(bool on) { d->screen.set(on); }
+
+#include "awake.moc"
