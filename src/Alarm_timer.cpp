@@ -29,6 +29,9 @@ Q_LOGGING_CATEGORY(lcPlace, "alarm.window.place", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcPage, "alarm.window.page", QtInfoMsg)
 // What a launch list took in, as the person sees it.
 Q_LOGGING_CATEGORY(lcLaunch, "alarm.launch", QtInfoMsg)
+// Each command the person gave (a button, a menu entry) as the program took it, and what a
+// completion did: scripts that act as a person wait for these words.
+Q_LOGGING_CATEGORY(lcCommand, "alarm.command", QtInfoMsg)
 
 namespace {
 const QString kPlaceholder = QStringLiteral("--:--:--");
@@ -156,7 +159,10 @@ void TForm1::bindEvents()
     connect(TabControl1, &TTabControl::Change, this, &TForm1::TabControl1Change);
 
     const auto click = [this](QAbstractButton* button, void (TForm1::*handler)(QObject*)) {
-        connect(button, &QAbstractButton::clicked, this, [=, this] { (this->*handler)(button); });
+        connect(button, &QAbstractButton::clicked, this, [=, this] {
+            qCDebug(lcCommand).noquote() << "command" << button->objectName();
+            (this->*handler)(button);
+        });
     };
     click(Button1, &TForm1::Button1Click);
     click(Button5, &TForm1::Button5Click);
@@ -166,6 +172,10 @@ void TForm1::bindEvents()
     click(Button7, &TForm1::Button7Click);
     click(Button2, &TForm1::Button2Click);
 
+    for (TCSpinEdit* field : {CSpinEdit1, CSpinEdit2, CSpinEdit3, CSpinEdit4, CSpinEdit5, CSpinEdit6})
+        connect(field, &TCSpinEdit::Change, this, [field] {
+            qCDebug(lcCommand).noquote() << "field" << field->objectName() << "text" << field->Text();
+        });
     connect(CSpinEdit1, &TCSpinEdit::Change, this, &TForm1::CSpinEdit1Change);
     connect(CSpinEdit2, &TCSpinEdit::Change, this, &TForm1::CSpinEdit2Change);
     connect(CSpinEdit3, &TCSpinEdit::Change, this, &TForm1::CSpinEdit3Change);
@@ -182,7 +192,10 @@ void TForm1::bindEvents()
     connect(ComboBox3, &QComboBox::editTextChanged, this, [this] { ComboBox3Change(ComboBox3); });
 
     const auto menu = [this](QAction* action, void (TForm1::*handler)(QObject*)) {
-        connect(action, &QAction::triggered, this, [=, this] { (this->*handler)(action); });
+        connect(action, &QAction::triggered, this, [=, this] {
+            qCDebug(lcCommand).noquote() << "command" << action->objectName();
+            (this->*handler)(action);
+        });
     };
     menu(N2, &TForm1::N2Click);
     menu(N3, &TForm1::N3Click);
@@ -332,24 +345,31 @@ void TForm1::Complete(const ClockControls& c, ClockEngine::Arrival arrival)
             m_services.awake.keepScreenOn(false);
         // The box returned because the program is ending (the session ends, a signal, «Выход»):
         // nothing is opened or asked of the system unless the person closed it.
-        if (m_ended)
+        if (m_ended) {
+            qCDebug(lcCommand) << "completion cut short by the program's end";
             return;
+        }
     }
+    int opened = 0;
     if (c.launchOption->isChecked()) {
         // The count is read anew each time: the list may change while a box is open.
-        for (int i = 0; i < c.launchList->count(); ++i) {
+        for (int i = 0; i < c.launchList->count(); ++i, ++opened) {
             LaunchPath = c.launchList->itemText(i);
             m_services.os.openPath(LaunchPath);
         }
     }
+    int action = 0;
     if (c.actionOption->isChecked()) {
         const int index = ItemIndex(c.actionList);
         // Slept through, the session is not ended the moment the person opens the computer:
         // they are asked first.
         const bool ends = index >= 1 && index <= 3;
-        if (!ends || arrival != ClockEngine::Arrival::Late || askLateAction(c, index))
+        if (!ends || arrival != ClockEngine::Arrival::Late || askLateAction(c, index)) {
             PowerAction(index);
+            action = index;
+        }
     }
+    qCDebug(lcCommand) << "completion done: opened" << opened << "action" << action;
     // Only this clock is disarmed; the buttons follow the tab on display.
     setButtonsFromStop(m_clocks->armed(tabClock()));
 }

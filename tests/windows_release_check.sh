@@ -199,15 +199,36 @@ above() { xprop -id "$WIN" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_ABO
 WIN=$(xdo_search --onlyvisible --name '^БудильникТаймер$' | head -1)
 x11probe settle "$WIN" || fail "the window never settled"
 wait_for "$T" eval 'active_is "$WIN"' || fail "the window is not in front"
-xdotool mousemove --window "$WIN" 20 10 click 1 sleep 0.5 key --delay 150 Down Return
+# A pop-up of the program's on screen (Wine maps one as a window the window manager does not
+# manage); the window's own menus leave the keyboard with the window, which passes it on.
+popup_up() {
+    local w info
+    for w in $(xdotool search --classname '^alarm_timer\.exe$' 2>/dev/null); do
+        info=$(xwininfo -id "$w" 2>/dev/null) || continue
+        grep -q 'Override Redirect State: yes' <<<"$info" && grep -q 'Map State: IsViewable' <<<"$info" &&
+            [ "$(awk '/Width:/ {print $2}' <<<"$info")" -gt 8 ] && return 0
+    done
+    return 1
+}
+# wine_window_menu "KEYS": the menu «Основа» opened with a click, the keys pressed once it is up.
+wine_window_menu() {
+    wait_for "$T" eval '! popup_up' || fail "a menu is still up before «Основа» is clicked"
+    click_on "menu:Основа"
+    wait_for "$T" popup_up || fail "«Основа» opened no menu"
+    step "keys $1"
+    # shellcheck disable=SC2086
+    xdotool key --delay 150 $1
+    wait_for "$T" eval '! popup_up' || fail "the menu «Основа» did not close on: $1"
+}
+wine_window_menu "Down Return"
 wait_for "$T" above || fail "«Поверх окон» did not keep the window above: $(xprop -id "$WIN" _NET_WM_STATE)"
-xdotool mousemove --window "$WIN" 20 10 click 1 sleep 0.5 key --delay 150 Down Return
+wine_window_menu "Down Return"
 wait_for "$T" eval '! above' || fail "«Поверх окон» off left the window above"
 echo "ok - «Поверх окон» keeps the window above the others, and lets it go"
 
 # The thanks window, from the menu bar's «О программе».
 thanks() { xdo_search --onlyvisible --name '^"Сказать спасибо"$' | head -1; }
-xdotool mousemove --window "$WIN" 70 10 click 1
+click_on "menu:О программе"
 wait_for "$T" eval '[ -n "$(thanks)" ]' || fail "«О программе» showed no thanks window"
 fixed_size "$(thanks)" || fail "the thanks window can be resized: $(xprop -id "$(thanks)" WM_NORMAL_HINTS)"
 x11probe close "$(thanks)"
@@ -331,9 +352,12 @@ WIN=$(xdo_search --onlyvisible --name '^БудильникТаймер$' | head 
 x11probe settle "$WIN" || fail "the window never settled"
 # The timer's action list: its fourth item is «выключить компьютер» (its option ticks itself).
 focus_window "$WIN"
-xdotool mousemove --window "$WIN" 100 60 click 1 sleep 0.3 mousemove --window "$WIN" 130 297 click 1 \
-        key --delay 150 Down Down Down Down
-xdotool mousemove --window "$WIN" 30 179 click 1   # the message option off: the action comes at once
+# (The native style draws its check marks elsewhere than the tests' reading of a mark looks:
+# the power action's calls below show that both were taken.)
+show_tab Таймер
+click_on ComboBox1
+xdotool key --delay 150 Down Down Down Down
+click_on CheckBox1   # the message option off: the action comes at once
 arm_timer 3   # long enough for its lamp to be seen lit before the session ends
 calls() { grep -aE 'Call (advapi32|user32)\.(OpenProcessToken|LookupPrivilegeValueW|AdjustTokenPrivileges|ExitWindowsEx)' "$LOG" |
           sed -E 's/^[0-9a-f]+://; s/ ret=.*//'; }
@@ -372,7 +396,7 @@ x11probe settle "$DIALOG" || fail "the open-file dialog never settled after the 
 [ "$(xdotool getwindowgeometry --shell "$DIALOG" | sed -n 's/^X=//p')" -gt $((X + WIDTH)) ] ||
     fail "the open-file dialog could not be moved off the window: $(xdotool getwindowgeometry "$DIALOG")"
 before=$(app_windows)
-click_on Button6
+click_over_box Button6
 ! wait_for 3 new_window "$before" || fail "with the open-file dialog open, «+» opened another one after the box"
 wait_for "$T" active_is "$DIALOG" || fail "the open-file dialog did not get the focus back after the box"
 xdotool key Escape

@@ -9,12 +9,17 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
 #include <QWindow>
+
+// Each box and dialog as it closes, answered or closed by the program's end, for scripts that
+// act as a person (QT_LOGGING_RULES="alarm.box.debug=true").
+Q_LOGGING_CATEGORY(lcBox, "alarm.box", QtInfoMsg)
 
 void fitBoxToScreen(QMessageBox& box, const QScreen* screen)
 {
@@ -127,7 +132,9 @@ int runBox(QDialog& box, QWidget* owner, Qt::WindowFlags extra = {})
     box.winId();
     Tray::AnswersDuring tray(box.windowHandle());
     AttentionIfUnfocused attention(box);
-    return box.exec();
+    const int result = box.exec();
+    qCDebug(lcBox) << "closed" << result;
+    return result;
 }
 
 void showBox(QWidget* owner, QMessageBox::Icon icon, const QString& text)

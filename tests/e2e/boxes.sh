@@ -150,7 +150,9 @@ for way in TERM HUP INT Выход; do
     fi
     wait_app_exit
     [ "$RC" = 0 ] || fail "$way with the box open: exit code $RC"
-    sleep 1 # what would have been started has had its time
+    # The completion's own word that it ended with the program, before anything was opened.
+    grep -aq "completion cut short by the program's end" "$LOG" ||
+        fail "$way with the box open: the completion went on: $(grep -a 'completion' "$LOG")"
     [ ! -e "$work/launched" ] || fail "$way with the box open: the launch entry ran"
     ! power_asked || fail "$way with the box open: the system was asked: $(power_asked)"
     echo "ok - $way with the box open ends with exit code 0 and nothing done behind the person's back"

@@ -18,7 +18,7 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 start_app
 # Use it: the thanks window, the timer armed on its tab, the stay-on-top option.
-click_on Button3   # «О программе»
+press Button3   # «О программе»
 wait_for "$T" xdo_search --onlyvisible --name '^"Сказать спасибо"$' || fail "no thanks window"
 arm_timer 40
 lamp_lit || fail "the timer is not running"

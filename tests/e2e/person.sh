@@ -21,12 +21,67 @@ control() {
     [ -n "${CONTROL[$1]:-}" ] || fail "the main window has no control $1"
     read -r -a AT <<<"${CONTROL[$1]}"
 }
-# click_on NAME: a click on the middle of the control NAME, as a person aims.
-click_on() {
+# ---- Each input as a person gives it ----
+# A person acts on a window they see in front of them with nothing of the program's over it,
+# and sees that the program took what they did before they go on. On a busy machine a click
+# sent sooner, while a box or dialog was still closing or the window manager still bringing the
+# window up, was lost.
+
+# said PATTERN: how many lines of the program's debug log match PATTERN.
+said() { local n; n=$(grep -ac -e "$1" "$LOG" 2>/dev/null) || true; echo "${n:-0}"; }
+# modal_over WIN: a box or dialog of the program's other than WIN is on screen, or still closing.
+modal_over() {
+    local w
+    for w in $(app_windows); do
+        [ "$w" != "$1" ] && xprop -id "$w" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_MODAL &&
+            return 0
+    done
+    return 1
+}
+# can_take_input WIN: WIN is on screen, in front (where the window manager says which window
+# is; weston's X window manager does not) and nothing of the program's is over it.
+can_take_input() {
+    viewable "$1" || return 1
+    if xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | grep -q 'window id'; then
+        # The window manager says which window it activated before the X server has its focus.
+        active_is "$1" && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] || return 1
+    fi
+    ! modal_over "$1"
+}
+# give WIN WORD COMMAND...: gives an input (COMMAND: a click, keys) to WIN once it can take
+# it, then waits for the program's word that it took it: one more line of its log matching
+# WORD. An input the program never got (no word within TAKEN seconds) is given again, after
+# the same wait; one it took is never given twice.
+# The Windows release under Wine says nothing that reaches us (a program without a console logs
+# to the debugger): there the input is given once, and the caller waits for what it does.
+TAKEN=${E2E_TAKEN:-10}
+give() {
+    local win=$1 word=$2 before attempt; shift 2
+    for attempt in 1 2 3; do
+        wait_for "$T" can_take_input "$win" ||
+            fail "$win never could take input (viewable: $(viewable "$win" && echo yes || echo no), active $(xdotool getactivewindow 2>/dev/null), a box over it: $(modal_over "$win" && echo yes || echo no)) for: $*"
+        before=$(said "$word")
+        "$@"
+        [ "$(said 'alarm\.')" != 0 ] || return 0
+        wait_for "$TAKEN" eval '[ "$(said "$word")" -gt '"$before"' ]' && return 0
+        echo "# the program never got: $* (no «$word» within $TAKEN s); given again" >&2
+        step "not taken: $*"
+    done
+    fail "the program never took: $*"
+}
+# click_on NAME: a click on the middle of the control NAME, as a person aims, once the window
+# can take it. click_over_box NAME: the same click while a box or dialog is over the window.
+click_over_box() {
     control "$1"
     step "click $1"
     xdotool mousemove --window "$WIN" "${AT[0]}" "${AT[1]}" click 1
 }
+click_on() {
+    wait_for "$T" can_take_input "$WIN" || fail "the window cannot take a click on $1"
+    click_over_box "$1"
+}
+# press NAME: a click on the button NAME, given until the program has taken its command.
+press() { give "$WIN" "alarm.command: command $1\$" click_on "$1"; }
 
 # window_menu "KEYS": opens the main window's menu «Основа» with a click and presses the keys in
 # it (its first entry is «Поверх окон», its second «Сворачивать в трей»).
@@ -55,20 +110,16 @@ choose_file() {
     x11probe settle "$dialog" || fail "the open-file dialog never settled"
     xdotool type "$1"
     x11probe settle "$dialog" || fail "the open-file dialog never settled"
-    xdotool key Return
     # The name field's completer may show its list and take the first Return, as a person
     # sees and answers with a second one.
-    if ! wait_for 5 eval '! viewable '"$dialog"; then
-        echo "# the open-file dialog's completer took the first Return; again" >&2
-        xdotool key Return
-    fi
+    give "$dialog" "alarm.box: closed" xdotool key Return
     wait_for "$T" eval '! viewable '"$dialog" || fail "the open-file dialog did not close"
 }
 # open_file_dialog: clicks «+» on the timer's tab; MENU is the dialog's window.
 open_file_dialog() {
     local before
     before=$(app_windows)
-    click_on Button6
+    press Button6
     wait_for "$T" new_window "$before" || fail "the open-file dialog did not open"
 }
 
@@ -89,8 +140,7 @@ expect_box_in_front() {
         fail "$1: the box has the focus and still asks for attention"
 }
 close_box() {  # as a person does: Return in the box that has the focus
-    wait_for "$T" active_is "$BOX" || fail "$1: the box does not have the focus"
-    xdotool key Return
+    give "$BOX" "alarm.box: closed" xdotool key Return
     wait_for "$T" no_box || fail "$1: the box did not close"
 }
 
@@ -146,8 +196,8 @@ show_tab() {
         return
     fi
     page_shown $page && return
-    click_on "tab:$1"
-    wait_for "$T" page_shown $page || fail "the tab $1 did not show its page"
+    give "$WIN" "page shown $page" click_on "tab:$1"
+    page_shown $page || fail "the tab $1 did not show its page"
 }
 
 # Ticks the timer's message option (off at first), on the timer tab.
@@ -160,13 +210,18 @@ timer_message_on() {
 # arm_clock TAB FIELD VALUE: on the tab TAB, types VALUE into the field FIELD and presses
 # «Запустить»; returns once the clock's lamp is lit (or its second has already come). The
 # window must be on screen.
+# type_into FIELD VALUE: the field FIELD emptied and VALUE typed into it, each once the program
+# has shown it took the one before.
+empty_field() { click_on "$1"; step "empty $1"; xdotool key ctrl+a BackSpace; }
+type_into() {
+    give "$WIN" "field $1 text \$" empty_field "$1"
+    give "$WIN" "field $1 text $2\$" xdotool type "$2"
+}
 arm_clock() {
     focus_window "$WIN"
     show_tab "$1"
-    click_on "$2"
-    step "type $3"
-    xdotool key ctrl+a type "$3"
-    click_on Button1
+    type_into "$2" "$3"
+    press Button1
     wait_for "$T" eval 'lamp_lit || box_shown' || fail "the clock on the tab $1 did not start"
 }
 arm_timer() { arm_clock Таймер CSpinEdit3 "$1"; }    # for $1 seconds

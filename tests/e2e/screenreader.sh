@@ -127,7 +127,7 @@ english=$(grep -oE 'Look in|File name|Files of type|All Files|Open|Cancel|Back|F
 [ -z "$english" ] || fail "the screen reader hears English in the open-file dialog: $english($ANSWER)"
 grep -q 'Отмена' <<<"$ANSWER" || fail "the screen reader hears no «Отмена» in the open-file dialog: $ANSWER"
 echo "ok - the screen reader hears the open-file dialog in Russian: $ANSWER"
-xdotool key Escape
+give "$DIALOG" "alarm.box: closed" xdotool key Escape
 wait_for "$T" eval '! viewable "$DIALOG"' || fail "Escape did not close the open-file dialog"
 wait_for "$T" active_is "$WIN" || fail "the window did not get the focus back from the dialog"
 

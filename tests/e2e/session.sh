@@ -44,10 +44,8 @@ wait_for $((TIMER_SECONDS + T)) box_shown || fail "the timer armed before the qu
 echo "ok - the timer armed before completes after them"
 # Closed as a person does: Return, once the box has the focus and has drawn itself.
 BOX=$(box)
-wait_for "$T" active_is "$BOX" || fail "the message box does not have the focus"
 x11probe settle "$BOX" || fail "the message box never settled"
-xdotool key Return
-wait_for "$T" no_box || fail "Return did not close the message box"
+close_box "the timer's message"
 
 sm_do shutdown
 sm_says "save-done 1"

@@ -72,8 +72,8 @@ ring() {
     step "heard it five seconds on"
     wait_for "$T" active_is "$BOX" || focus_window "$BOX"
     case $1 in
-        Return | Escape | space) xdotool key "$1" ;;
-        close) close_window "$BOX" ;; # the title bar's close, through the window manager
+        Return | Escape | space) give "$BOX" "alarm.box: closed" xdotool key "$1" ;;
+        close) give "$BOX" "alarm.box: closed" close_window "$BOX" ;; # through the window manager
     esac
     wait_for "$T" no_box || fail "$1: the box did not close"
     local answered; answered=$(recorded)

@@ -22,17 +22,17 @@ for round in $(seq 1 "$ROUNDS"); do
     expect_sni tray "$MENU_TRAY" "XWayland round $round, closed"
     sni activate
     expect_sni shown "$MENU_SHOWN" "XWayland round $round, activated"
-    # A minimise asked of the compositor: weston's X window manager may or may not do it; the
-    # menu agrees with where the window is either way, and activation brings it back.
+    # A minimise asked of the compositor: the menu agrees with where the window is, and
+    # activation brings it back. weston's X window manager says whether it minimises at all
+    # (EWMH's hidden state among what it supports): weston 10's does not, and leaves it shown.
     xdotool windowminimize "$WIN"
-    sleep 0.5   # nothing to wait for when the compositor does nothing
-    case $(place) in
-        shown) expect_sni shown "$MENU_SHOWN" "XWayland round $round, minimise not done" ;;
-        tray) expect_sni tray "$MENU_TRAY" "XWayland round $round, minimised"
-              sni activate
-              expect_sni shown "$MENU_SHOWN" "XWayland round $round, activated after minimise" ;;
-        *) fail "XWayland round $round: minimised to $(place)" ;;
-    esac
+    if xprop -root _NET_SUPPORTED | grep -q _NET_WM_STATE_HIDDEN; then
+        expect_sni tray "$MENU_TRAY" "XWayland round $round, minimised"
+        sni activate
+        expect_sni shown "$MENU_SHOWN" "XWayland round $round, activated after minimise"
+    else
+        expect_sni shown "$MENU_SHOWN" "XWayland round $round, minimise not done by weston"
+    fi
     echo "ok - XWayland round $round"
 done
 thanks() { xdo_search --onlyvisible --name '^"Сказать спасибо"$' | grep -q .; }
