@@ -29,9 +29,11 @@ tests=(xvfb xauth xdotool trayer openbox icewm xfwm4 libx11-dev libsm-dev weston
        desktop-file-utils appstream pulseaudio pulseaudio-utils dpkg-dev file lintian debootstrap)
 # The desktops people use, each with its window manager and its panel's tray (xfce4-panel and
 # xfce4-session for XFCE; kwin-x11, plasma-workspace and plasma-desktop for KDE Plasma;
-# gnome-shell with the AppIndicator extension for GNOME).
+# gnome-shell with the AppIndicator extension for GNOME), and the services that keep each awake
+# (xfce4-power-manager, powerdevil, gnome-session, and the desktop portal with its gtk backend).
 desktops=(xfce4-panel xfce4-session kwin-x11 plasma-workspace plasma-desktop gnome-shell
-          gnome-shell-extension-appindicator)
+          gnome-shell-extension-appindicator xfce4-power-manager powerdevil gnome-session-bin
+          xdg-desktop-portal xdg-desktop-portal-gtk)
 if [ "${1:-}" = --tests ]; then
     shift
     pkgs+=("${tests[@]}")

@@ -1,7 +1,8 @@
 // Stands in for logind, the desktops' session managers and the desktop portal on a private bus.
 // Usage: fake_session_services LOG DELAY_MS NAME...
 //   NAME: login1 gnome mate kde xfce cinnamon lxqt notifier portal powermanagement
-//   screensaver; mate owns GNOME's name, as MATE does, but knows no Reboot method;
+//   screensaver gnome-screensaver; mate owns GNOME's name, as MATE does, but knows no Reboot
+//   method;
 //   gnome-holds-nothing and portal-refuses answer Inhibit but hold nothing, as a session manager
 //   or a portal's backend that refused (the session manager's IsInhibited says false, the
 //   portal's Response is 2).
@@ -53,6 +54,8 @@ const Service kServices[] = {
     {"portal-refuses", "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop", nullptr, true},
     {"powermanagement", "org.freedesktop.PowerManagement", "/org/freedesktop/PowerManagement/Inhibit"},
     {"screensaver", "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver"},
+    // GNOME Shell's own name, which the gtk portal backend looks for on GNOME.
+    {"gnome-screensaver", "org.gnome.ScreenSaver", "/org/gnome/ScreenSaver"},
 };
 
 void logLine(const QString& log, const QString& line)

@@ -55,10 +55,10 @@ start_power_service() {
         # On GNOME the gtk backend hands a non-idle inhibition to gnome-session only if
         # org.gnome.ScreenSaver (GNOME Shell's) is owned when the backend starts: the name
         # alone stands in for the shell. Elsewhere it refuses all but idle.
+        # GNOME Shell needs GDM and logind, which cannot run here: the tests' fake services own
+        # its name instead.
         if [[ ${XDG_CURRENT_DESKTOP:-} == *GNOME* ]]; then
-            /usr/bin/python3 -c 'import dbus, dbus.mainloop.glib as m; from gi.repository import GLib
-m.DBusGMainLoop(set_as_default=True); b = dbus.SessionBus(); b.request_name("org.gnome.ScreenSaver"); GLib.MainLoop().run()' \
-                >/dev/null 2>&1 & pids+=($!)
+            "$FAKE_SERVICES" /dev/null 0 gnome-screensaver >/dev/null 2>&1 & pids+=($!)
             wait_for "${T:-20}" power_owned org.gnome.ScreenSaver || fail "no org.gnome.ScreenSaver stand-in"
         fi
         power_portal /usr/libexec/xdg-desktop-portal-gtk gtk ;;
@@ -86,14 +86,14 @@ inhibitors() {
         dbus-send $s --print-reply --dest=org.kde.Solid.PowerManagement.PolicyAgent /org/kde/Solid/PowerManagement/PolicyAgent \
             org.kde.Solid.PowerManagement.PolicyAgent.ListInhibitions 2>/dev/null | power_strings | paste -d'|' - - ;;
     gnome-session | portal-gtk)
-        p="$s --print-reply=literal --dest=org.gnome.SessionManager"
+        p="$s --print-reply --dest=org.gnome.SessionManager"
         for o in $(dbus-send $p /org/gnome/SessionManager org.gnome.SessionManager.GetInhibitors 2>/dev/null |
                    grep -o '/org/gnome/SessionManager/Inhibitor[0-9]*'); do
             # An inhibitor that went between the calls is no longer held: no line for it.
-            { dbus-send $p "$o" org.gnome.SessionManager.Inhibitor.GetAppId &&
-              dbus-send $p "$o" org.gnome.SessionManager.Inhibitor.GetReason &&
-              dbus-send $p "$o" org.gnome.SessionManager.Inhibitor.GetFlags | awk '{print $2}'; } 2>/dev/null |
-                sed 's/^   //' | paste -sd'|' | grep '|.*|' || true
+            { dbus-send $p "$o" org.gnome.SessionManager.Inhibitor.GetAppId | power_strings &&
+              dbus-send $p "$o" org.gnome.SessionManager.Inhibitor.GetReason | power_strings &&
+              dbus-send $p "$o" org.gnome.SessionManager.Inhibitor.GetFlags | awk '$1 == "uint32" {print $2}'; } 2>/dev/null |
+                paste -sd'|' | grep '|.*|' || true
         done ;;
     *) fail "no such power service: $1" ;;
     esac
