@@ -5,7 +5,8 @@
 //   method;
 //   gnome-holds-nothing and portal-refuses answer Inhibit but hold nothing, as a session manager
 //   or a portal's backend that refused (the session manager's IsInhibited says false, the
-//   portal's Response is 2).
+//   portal's Response is 2); powermanagement-late says it holds a request only 1.5 s after
+//   taking it, as powerdevil does some seconds later.
 // Every method call is appended to LOG as "<service> <interface> <member> <args...>" and
 // answered after DELAY_MS. Prints "ready" once all names are owned.
 // Inhibit is answered as the real services answer it: the portal with a request's path,
@@ -24,6 +25,7 @@
 #include <QDBusServiceWatcher>
 #include <QDBusUnixFileDescriptor>
 #include <QDBusVirtualObject>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -39,6 +41,7 @@ struct Service {
     const char* path;
     const char* unknownMethod = nullptr; // answered as unknown
     bool holdsNothing = false;           // answers Inhibit, holds nothing
+    int appliesAfterMs = 0;              // says it holds a request only this long after it
 };
 const Service kServices[] = {
     {"login1", "org.freedesktop.login1", "/org/freedesktop/login1"},
@@ -53,6 +56,8 @@ const Service kServices[] = {
     {"portal", "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop"},
     {"portal-refuses", "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop", nullptr, true},
     {"powermanagement", "org.freedesktop.PowerManagement", "/org/freedesktop/PowerManagement/Inhibit"},
+    {"powermanagement-late", "org.freedesktop.PowerManagement", "/org/freedesktop/PowerManagement/Inhibit",
+     nullptr, false, 1500},
     {"screensaver", "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver"},
     // GNOME Shell's own name, which the gtk portal backend looks for on GNOME.
     {"gnome-screensaver", "org.gnome.ScreenSaver", "/org/gnome/ScreenSaver"},
@@ -112,7 +117,8 @@ public:
                    member == QLatin1String("Close")) {
             --m_held;
         } else if (member == QLatin1String("IsInhibited") || member == QLatin1String("HasInhibit")) {
-            reply = message.createReply(!m_service.holdsNothing && m_held > 0);
+            reply = message.createReply(!m_service.holdsNothing && m_held > 0 &&
+                                        m_sinceInhibit.elapsed() >= m_service.appliesAfterMs);
         }
         QDBusConnection conn = connection;
         QTimer::singleShot(m_delayMs, [conn, reply, response]() mutable {
@@ -131,6 +137,7 @@ private:
     {
         const QString key = QString::fromLatin1(m_service.key);
         ++m_held;
+        m_sinceInhibit.start();
         if (family() == QLatin1String("login1")) {
             int pipe[2];
             if (::pipe(pipe) != 0)
@@ -173,6 +180,7 @@ private:
 
     const Service& m_service;
     int m_held = 0;
+    QElapsedTimer m_sinceInhibit;
     QString m_log;
     int m_delayMs;
 };

@@ -286,6 +286,49 @@ private slots:
         QCOMPARE(seen, asked);
     }
 
+    // A service that applies a request only some time after taking it (powerdevil) is asked
+    // again until it says it holds it; let go while that is being found out, it is let go at
+    // once and asked nothing more.
+    void heldOnceTheServiceSaysSo_data()
+    {
+        QTest::addColumn<bool>("letGoEarly");
+        QTest::addColumn<QStringList>("said");
+        QTest::newRow("kept") << false
+                              << QStringList{"idle suspend: held by PowerManagement",
+                                             "idle suspend: let go"};
+        QTest::newRow("let go before it said so") << true << QStringList{};
+    }
+    void heldOnceTheServiceSaysSo()
+    {
+        QFETCH(bool, letGoEarly);
+        QFETCH(QStringList, said);
+        auto fakes = startServices({"powermanagement-late"});
+        QVERIFY(fakes);
+        const QString pm = "powermanagement-late org.freedesktop.PowerManagement.Inhibit ";
+        const auto members = [&] {
+            QStringList seen;
+            for (const QString& line : logLines())
+                seen << line.section(' ', 2, 2);
+            return seen;
+        };
+        g_messages.clear();
+        const auto previous = qInstallMessageHandler(recordMessages);
+        {
+            SystemAwake awake(m_dir.filePath("no-helper"));
+            awake.hold(true);
+            QTRY_COMPARE(members().value(1), QString("HasInhibit")); // the first asking: not yet
+            if (!letGoEarly)
+                QTRY_VERIFY_WITH_TIMEOUT(!g_messages.isEmpty(), 10000);
+            awake.hold(false);
+            QTRY_COMPARE(members().last(), QString("UnInhibit"));
+            QTest::qWait(letGoEarly ? 2500 : 200); // past the next asking, had it not stopped
+        }
+        qInstallMessageHandler(previous);
+        QCOMPARE(members().last(), QString("UnInhibit"));
+        QCOMPARE(members().count("HasInhibit") > 1, !letGoEarly);
+        QCOMPARE(g_messages, said);
+    }
+
     // No service at all: nothing is held, the program goes on, and the log says so once.
     void noServiceSaysSoOnce()
     {

@@ -287,7 +287,6 @@ public:
         if (wanted) {
             tryRoute(0);
         } else {
-            ++m_round; // a confirmation still on its way is for nothing now
             letGo();
         }
     }
@@ -319,10 +318,14 @@ private:
                 letGo();
                 return;
             }
-            const int round = ++m_round;
-            m_routes[i].confirm(reply, this, [this, i, round](Confirmed c) {
-                if (round != m_round)
+            // The confirmation's calls and timers live in a context of their own, which letting
+            // go ends.
+            QObject* context = m_confirming = new QObject(this);
+            m_routes[i].confirm(reply, context, [this, i, context](Confirmed c) {
+                if (context != m_confirming)
                     return;
+                m_confirming = nullptr;
+                context->deleteLater(); // it may be what is calling
                 const char* name = m_routes[i].name;
                 if (c == Confirmed::NotHeld) {
                     qCDebug(lcAwake, "%s: %s answered but holds nothing", m_what, name);
@@ -338,6 +341,8 @@ private:
     }
     void letGo()
     {
+        if (QObject* context = std::exchange(m_confirming, nullptr))
+            context->deleteLater();
         if (!m_release)
             return;
         if (std::exchange(m_held, false))
@@ -348,7 +353,7 @@ private:
     const char* m_what;
     QList<Route> m_routes;
     std::function<void()> m_release;
-    int m_round = 0;
+    QObject* m_confirming = nullptr;
     bool m_wanted = false;
     bool m_calling = false;
     bool m_held = false;
