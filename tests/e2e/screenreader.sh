@@ -16,6 +16,9 @@ a11y_bus() { dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
              org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus | grep -q 'boolean true'; }
 wait_for "$T" a11y_bus || fail "no accessibility bus"
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+# Under the leak checker: a leak from Qt's accessibility bridge is told by a frame that only the
+# full unwinder reaches (tests/lsan.supp).
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0"
 
 coproc RD { exec /usr/bin/python3 "$READER" 2>&1; }
 pids+=("$RD_PID")
