@@ -158,7 +158,8 @@ start_desktop() {
     keep_log window-manager "$wm_log"
     # Now and then (about once in a few hundred starts) a window manager cannot open a display
     # whose server runs and has said it accepts connections; the cause is not known. That is
-    # the test machine's, not the program's: it is said, and a new server is started.
+    # the test machine's, not the program's: it is said, and a new server is started. (kwin, a
+    # Qt program, says "could not connect to display".)
     for attempt in 1 2 3; do
         start_x_server
         case $wm in
@@ -174,7 +175,7 @@ start_desktop() {
         # fail. A desktop's window manager starting on a busy machine (kwin, with the services
         # it asks for on the bus) has been seen to take 30 s.
         wait_for $((T * 2)) wm_told && wm_up && break
-        if alive "$wm_pid" || ! grep -qi "open.*display" "$wm_log"; then
+        if alive "$wm_pid" || ! grep -qiE "open.*display|connect to display" "$wm_log"; then
             fail "no window manager on $DISPLAY: $(cat "$wm_log"); $(x_server_said)"
         fi
         echo "# $wm could not open $DISPLAY (start $attempt): $(cat "$wm_log"); $(x_server_said)" >&2
