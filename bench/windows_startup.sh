@@ -2,10 +2,13 @@
 # Start to the first mapped window under Wine: the installed Windows program against a bare Qt
 # window (bench/bare_window.cpp) built the same way, in turn, on a private X server with openbox
 # and trayer, with Wine's server already running as on a desktop where Wine has started before.
-# Usage: bench/windows_startup.sh [RUNS]   (after scripts/windows.sh build-windows)
+# With OTHER, another release's installer (an older one), that release too, in its own folder,
+# in the same turns.
+# Usage: bench/windows_startup.sh [RUNS [OTHER]]   (after scripts/windows.sh build-windows)
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-6}
+other=${2:+$(realpath "$2")}
 out=$src/build-windows
 cmake --build "$out/build" --target bare_window >/dev/null
 APP_BIN=/none LOG=$(mktemp)
@@ -16,6 +19,10 @@ trap 'wineserver -k 2>/dev/null; cleanup; rm -rf "$WINEPREFIX"' EXIT
 start_desktop tray
 wineboot -i >/dev/null 2>&1; wineserver -w
 wine "$(ls "$out"/*-setup.exe)" /S; wineserver -w
+if [ -n "$other" ]; then
+    # Into a folder of its own (NSIS: /D last); it is started from there.
+    wine "$other" /S '/D=C:\other'; wineserver -w
+fi
 dir="$WINEPREFIX/drive_c/Program Files/AlarmTimer"
 cp "$out/build/bench/bare_window.exe" "$dir/"
 x86_64-w64-mingw32-strip "$dir/bare_window.exe"
@@ -30,8 +37,15 @@ measure() {  # measure EXE TITLE: ms from start to its window on screen
     echo $(( (t1 - t0) / 1000000 ))
 }
 measure 'C:\Program Files\AlarmTimer\alarm_timer.exe' '^БудильникТаймер$' >/dev/null   # warm the caches
-echo "| run | program | bare window |"
-echo "|---|---|---|"
+if [ -z "$other" ]; then
+    echo "| run | program | bare window |"
+    echo "|---|---|---|"
+else
+    echo "| run | program | bare window | $(basename "$other") |"
+    echo "|---|---|---|---|"
+fi
 for i in $(seq 1 "$runs"); do
-    echo "| $i | $(measure 'C:\Program Files\AlarmTimer\alarm_timer.exe' '^БудильникТаймер$') ms | $(measure 'C:\Program Files\AlarmTimer\bare_window.exe' '^bare$') ms |"
+    row="| $i | $(measure 'C:\Program Files\AlarmTimer\alarm_timer.exe' '^БудильникТаймер$') ms | $(measure 'C:\Program Files\AlarmTimer\bare_window.exe' '^bare$') ms |"
+    [ -z "$other" ] || row+=" $(measure 'C:\other\alarm_timer.exe' '^БудильникТаймер$') ms |"
+    echo "$row"
 done

@@ -18,7 +18,8 @@ pkgs=(g++ cmake ninja-build qt6-base-dev libgl-dev qt6-translations-l10n libcanb
 #   the accessibility bus and the AT-SPI client a screen reader uses (at-spi2-core, python3-gi,
 #   gir1.2-atspi-2.0),
 #   MinGW-w64 and pkg-config to cross-compile the Windows files and Wine to run them (locales:
-#   a Russian locale for the Windows release's test),
+#   a Russian locale for the Windows release's test, tesseract-ocr-rus to read its windows back
+#   at each display scale, unzip for its portable zip),
 #   desktop-file-utils and appstream to validate the desktop entry and metainfo; a private
 #   sound server to hear the program (pulseaudio, and pulseaudio-utils to record it); the Debian
 #   package made (dpkg-dev and file for its dependencies), checked (lintian) and installed on
@@ -26,7 +27,7 @@ pkgs=(g++ cmake ninja-build qt6-base-dev libgl-dev qt6-translations-l10n libcanb
 tests=(xvfb xauth xdotool trayer openbox icewm xfwm4 libx11-dev libsm-dev weston xwayland x11-utils
        dbus dbus-bin procps at-spi2-core python3-gi gir1.2-atspi-2.0
        g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 pkg-config wine wine64 locales
-       desktop-file-utils appstream pulseaudio pulseaudio-utils dpkg-dev file lintian debootstrap)
+       tesseract-ocr tesseract-ocr-rus unzip desktop-file-utils appstream pulseaudio pulseaudio-utils dpkg-dev file lintian debootstrap)
 # The desktops people use, each with its window manager and its panel's tray (xfce4-panel and
 # xfce4-session for XFCE; kwin-x11, plasma-workspace and plasma-desktop for KDE Plasma;
 # gnome-shell with the AppIndicator extension for GNOME), and the services that keep each awake

@@ -14,10 +14,10 @@ here=$PWD/scripts/windows
 if [ "$(id -u)" = 0 ]; then cache_default=/var/cache/alarm-timer-windows
 else cache_default=${XDG_CACHE_HOME:-$HOME/.cache}/alarm-timer-windows; fi
 cache=${ALARM_WINDOWS_CACHE:-$cache_default}
-# The recipe: the Qt build's script and toolchain, and the version of the host tools it builds
-# against (the same Debian source version).
+# The recipe: the Qt build's script, toolchain, patches and notices, and the version of the host
+# tools it builds against (the same Debian source version).
 qt_key() {
-    cat "$here/qt.sh" "$here/toolchain.cmake" <(dpkg-query -W -f='${Version}' qt6-base-dev-tools 2>/dev/null) |
+    cat "$here/qt.sh" "$here/toolchain.cmake" "$here/notices.py" "$here"/*.patch <(dpkg-query -W -f='${Version}' qt6-base-dev-tools 2>/dev/null) |
         sha256sum | cut -c1-12
 }
 
@@ -29,42 +29,48 @@ fi
 out=$(realpath -m "${1:-build-windows}")
 
 scripts/setup.sh g++ cmake ninja-build qt6-base-dev qt6-base-dev-tools qt6-translations-l10n \
-    dpkg-dev g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 nsis zip
+    dpkg-dev g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 nsis zip python3
 qt=$cache/qt-$(qt_key)
 if [ ! -f "$qt/.built" ]; then
     # Built where it stays (Qt's files name their folder); marked once whole.
-    echo "Building Qt for Windows into $qt (about 47 minutes on two cores, once)" >&2
+    echo "Building Qt for Windows into $qt (about 7 minutes on 15 cores, once)" >&2
     rm -rf "$qt"
     mkdir -p "$qt"
     "$here/qt.sh" "$qt"
     touch "$qt/.built"
 fi
 
-# The program, in Release. Qt's toolchain file is told where ours is, as the one recorded when
-# Qt was built may be in another checkout.
-"$qt/bin/qt-cmake" -S . -B "$out/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+# The program, for size. Qt's toolchain file is told where ours is, as the one recorded when
+# Qt was built may be in another checkout. A build made against another Qt (an earlier recipe's)
+# starts again, as CMake would keep that Qt.
+if [ -f "$out/build/CMakeCache.txt" ] && ! grep -q "^Qt6_DIR:PATH=$qt/" "$out/build/CMakeCache.txt"; then
+    rm -rf "$out/build"
+fi
+"$qt/bin/qt-cmake" -S . -B "$out/build" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
     -DALARM_BUILD_TESTS=OFF -DQT_CHAINLOAD_TOOLCHAIN_FILE="$here/toolchain.cmake" >/dev/null
 cmake --build "$out/build" --parallel --target alarm_timer
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/build/CMakeCache.txt")
 
-# What it needs beside it, as Qt looks for plugins in the program's own folder: Qt's libraries,
-# the windows platform plugin, the native Windows style, and MinGW's runtime.
+# The release: the one program, its licence, and the licences of what is linked into it (Qt,
+# what Qt bundles, MinGW-w64's and GCC's runtimes), as text Windows' Notepad shows.
 dist=$out/AlarmTimer
 rm -rf "$dist"
-mkdir -p "$dist/platforms" "$dist/styles"
+mkdir -p "$dist/licenses/qt-third-party"
 cp "$out/build/alarm_timer.exe" "$dist/"
-cp "$qt"/bin/Qt6{Core,Gui,Widgets}.dll "$dist/"
-cp "$qt/plugins/platforms/qwindows.dll" "$dist/platforms/"
-cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$dist/styles/"
-for dll in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
-    path=$(x86_64-w64-mingw32-g++-posix -print-file-name="$dll")
-    [ -f "$path" ] || path=$(find /usr/lib/gcc/x86_64-w64-mingw32/*-posix /usr/x86_64-w64-mingw32/lib \
-                                  -name "$dll" 2>/dev/null | head -1)
-    [ -f "$path" ] || { echo "MinGW-w64 has no $dll" >&2; exit 1; }
-    cp "$path" "$dist/"
-done
-find "$dist" -name '*.exe' -o -name '*.dll' | xargs x86_64-w64-mingw32-strip --strip-unneeded
-
+x86_64-w64-mingw32-strip --strip-unneeded "$dist/alarm_timer.exe"
+crlf() { sed 's/\r*$/\r/' "$1" >"$2"; }
+# (with the byte-order mark by which the installer's licence page knows UTF-8)
+{ printf '\xef\xbb\xbf'; sed 's/\r*$/\r/' LICENSE; } >"$dist/LICENSE.txt"
+crlf /usr/share/common-licenses/LGPL-3 "$dist/licenses/Qt-LGPL-3.txt"
+crlf /usr/share/common-licenses/GPL-3 "$dist/licenses/GPL-3.txt"
+crlf /usr/share/doc/mingw-w64-x86-64-dev/copyright "$dist/licenses/MinGW-w64.txt"
+crlf /usr/share/doc/gcc-mingw-w64-base/copyright "$dist/licenses/GCC-runtime.txt"
+cp "$qt"/notices/qt-third-party/*.txt "$dist/licenses/qt-third-party/"
+qt_version=$(sed -n 's/^set(PACKAGE_VERSION "\(.*\)")/\1/p' "$qt/lib/cmake/Qt6/Qt6ConfigVersionImpl.cmake")
+source_url=$(sed -n 's/^ALARM_SOURCE_URL:STRING=//p' "$out/build/CMakeCache.txt")
+sed -e "s|@VERSION@|$version|g; s|@QT_VERSION@|$qt_version|g; s|@SOURCE_URL@|$source_url|g" \
+    -e "s|@QT_SOURCE@|$(cat "$qt/notices/qt-source-version")|g" resources/windows/licenses.txt >"$out/licenses.txt"
+crlf "$out/licenses.txt" "$dist/licenses/README.txt"
 
 # The installer: every file it installs is listed for the uninstaller, which removes just those.
 files=$out/files.nsh
@@ -77,7 +83,7 @@ done
 done
 size_kb=$(du -sk "$dist" | cut -f1)
 installer=$out/alarm-timer-$version-windows-x64-setup.exe
-makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DDIST="$dist" -DFILES="$files" \
+makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DDIST="$dist" -DFILES="$files" -DLICENSE="$dist/LICENSE.txt" \
     -DSIZE_KB="$size_kb" -DICON="$PWD/resources/main.ico" -DOUTFILE="$installer" resources/windows/installer.nsi >&2
 zip_file=$out/alarm-timer-$version-windows-x64.zip
 rm -f "$zip_file"

@@ -40,10 +40,28 @@ wineserver -w
 c=$prefix/drive_c
 dir="$c/Program Files/AlarmTimer"
 lnk="$c/ProgramData/Microsoft/Windows/Start Menu/Programs/Будильник таймер.lnk"
-for f in alarm_timer.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll platforms/qwindows.dll \
-         styles/qwindowsvistastyle.dll uninstall.exe; do
-    [ -f "$dir/$f" ] || fail "not installed: Program Files/AlarmTimer/$f"
+# One program file, its licence and the licences of what is linked into it, beside the
+# uninstaller; small.
+installed=$(cd "$dir" && find . -type f | sed 's|^\./||' | sort)
+[ "$(grep -ic '\.\(exe\|dll\)$' <<<"$installed")" = 2 ] && grep -qx alarm_timer.exe <<<"$installed" &&
+    grep -qx uninstall.exe <<<"$installed" || fail "installed other than one program and its uninstaller: $installed"
+for f in LICENSE.txt licenses/README.txt licenses/Qt-LGPL-3.txt licenses/GPL-3.txt licenses/MinGW-w64.txt \
+         licenses/GCC-runtime.txt licenses/qt-third-party/{zlib,libpng,harfbuzz-ng,pcre2,doubleconversion,tinycbor}.txt; do
+    grep -qxF "$f" <<<"$installed" || fail "not installed: Program Files/AlarmTimer/$f"
 done
+grep -q 'public domain' "$dir/LICENSE.txt" && grep -q 'GNU LESSER GENERAL PUBLIC LICENSE' "$dir/licenses/Qt-LGPL-3.txt" &&
+    grep -q 'winpthreads' "$dir/licenses/MinGW-w64.txt" && grep -q 'Runtime Library Exception' "$dir/licenses/GCC-runtime.txt" ||
+    fail "a licence text is not what its name says"
+# Which Qt, from which source, and how to run the program with another.
+qt_version=$(sed -n 's/^set(PACKAGE_VERSION "\(.*\)")/\1/p' "$("$src/scripts/windows.sh" --cached-qt)/lib/cmake/Qt6/Qt6ConfigVersionImpl.cmake")
+for said in "Qt $qt_version" "qt6-base=$(dpkg-query -W -f='${Version}' qt6-base-dev-tools)" "scripts/windows/qt.sh" "qt-cmake -S ."; do
+    grep -qF "$said" "$dir/licenses/README.txt" || fail "licenses/README.txt does not say «$said»"
+done
+installer_bytes=$(stat -c %s "$installer")
+installed_bytes=$(du -sb --exclude=uninstall.exe "$dir" | cut -f1)
+[ "$installer_bytes" -le 4000000 ] || fail "the installer weighs $installer_bytes bytes, over 4 MB"
+[ "$installed_bytes" -le $((11 * 1024 * 1024)) ] || fail "the program installs $installed_bytes bytes, over 11 MiB"
+echo "ok - installed: one program file with its licences ($((installed_bytes / 1024)) KiB), from an installer of $((installer_bytes / 1000)) kB"
 [ -f "$lnk" ] || fail "no Start menu entry «Будильник таймер»: $(ls "$c/ProgramData/Microsoft/Windows/Start Menu/Programs")"
 # The shortcut's target, as the shell link's local path holds it.
 target=$(strings "$lnk" | grep -i '^C:\\.*\\alarm_timer\.exe$' | head -1)
@@ -95,7 +113,7 @@ wine_tray_icon() {
 # The main window is active and has the keyboard.
 in_front() { active_is "$WIN" && [ "$(xdotool getwindowfocus)" = "$WIN" ]; }
 start_wine_app() {  # start_wine_app [WINEDEBUG]: sets APP, WIN and ICON
-    LOCPATH=$ru LC_ALL=ru_RU.UTF-8 WINEDEBUG=${1:--all} wine "$target" >"$LOG" 2>&1 & APP=$!
+    LOCPATH=$ru LC_ALL=ru_RU.UTF-8 WINEDEBUG=${1:--all} wine "${EXE:-$target}" >"$LOG" 2>&1 & APP=$!
     pids+=("$APP")
     wait_for 60 shown || fail "no main window «БудильникТаймер»"
     WIN=$(xdo_search --onlyvisible --name '^БудильникТаймер$' | head -1)
@@ -141,7 +159,7 @@ menu_up() {
 }
 menu_gone() { ! menu_up; }
 # wine_tray_choose "KEYS" CHECK...: a right click on the icon opens its menu, the keys choose,
-# one at a time as Wine takes them.
+# one at a time as Wine takes them (none: the menu stays open).
 wine_tray_choose() {
     local keys=$1 attempt; shift
     wait_for "$T" menu_gone || fail "a menu is still up before the tray icon is clicked"
@@ -165,7 +183,7 @@ wine_tray_choose() {
         "(focus: $(xdotool getwindowfocus 2>&1), $(xwininfo -id "$(xdotool getwindowfocus)" 2>&1 | grep -E 'Map State|Override|xwininfo: Window id' | tr -s ' \n' ' '))"
     step "keys $keys"
     # shellcheck disable=SC2086
-    xdotool key --delay 150 $keys
+    [ -z "$keys" ] || xdotool key --delay 150 $keys
     wait_for "$T" "$@" || fail "the tray menu did not do: $* (keys: $keys)"
 }
 # A double click on the icon brings the window back.
@@ -420,6 +438,84 @@ WINEDEBUG=-all wineboot --end-session >/dev/null 2>&1 || fail "the program kept 
 wait_app_exit
 echo "ok - the session's end with a box open: the program agrees and ends (exit code $RC)"
 wineserver -w
+
+# ---- At each display scale ----
+# Windows' 100 to 200 % (LogPixels 96 to 192): the window's words as OCR reads them back (at
+# six zooms, a word read right at any one counts), and at 150 %, the most common on laptops,
+# the thanks window's, a box's and the tray menu's too. ZOOM scales where the clicks aim.
+set_scale() {  # set_scale PER-CENT
+    local dpi=$(($1 * 96 / 100)) key
+    for key in 'HKCU\Control Panel\Desktop' 'HKCU\Software\Wine\Fonts'; do
+        wine reg add "$key" /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1 ||
+            fail "LogPixels $dpi could not be set"
+    done
+    wineserver -w
+    ZOOM=$1
+}
+ocr_words() {  # ocr_words WINDOW: the words OCR reads in the window's picture, one a line
+    local z method
+    for z in 250 300 350 400 500 600; do
+        x11probe shot "$1" "$out/ocr.png" $((z * 100 / ZOOM)) || return 1
+        # Otsu's threshold over the whole picture, and Leptonica's by tiles for a window of
+        # several background colours (the thanks window's).
+        for method in 0 1; do
+            tesseract "$out/ocr.png" - -l rus --psm 11 -c thresholding_method=$method 2>/dev/null
+        done
+    done | tr -s ' \t' '\n\n' | sort -u
+}
+expect_words() {  # expect_words WHAT WINDOW WORD...: OCR reads every WORD in the window
+    local what=$1 win=$2 words w missing=(); shift 2
+    x11probe settle "$win" || fail "at $ZOOM %, $what never settled"
+    words=$(ocr_words "$win")
+    for w in "$@"; do grep -qxF -- "$w" <<<"$words" || missing+=("$w"); done
+    [ ${#missing[@]} = 0 ] || { x11probe shot "$win" "$out/scale-$ZOOM.png";
+        fail "at $ZOOM %, OCR did not read in $what: ${missing[*]} (it read: $(tr '\n' ' ' <<<"$words"); the picture: $out/scale-$ZOOM.png)"; }
+}
+main_words=(Основа программе Будильник Таймер Часы: Минуты: Секунды: Установлен Осталось: Запустить
+            Остановить Вывести сообщение Готово! Открыть файлы запустить программы нехорошее действия)
+for scale in 100 125 150 175 200; do
+    set_scale "$scale"
+    start_wine_app
+    expect_words "the main window" "$WIN" "${main_words[@]}"
+    if [ "$scale" = 150 ]; then
+        click_on "menu:О программе"
+        wait_for "$T" eval '[ -n "$(thanks)" ]' || fail "at 150 %, «О программе» showed no thanks window"
+        expect_words "the thanks window" "$(thanks)" вам помогла помочь разработке новых, помогите Автор счета для программы
+        x11probe close "$(thanks)"
+        wait_for "$T" eval '[ -z "$(thanks)" ]' || fail "the thanks window did not close"
+        focus_window "$WIN"
+        wine_tray_choose "" menu_up
+        expect_words "the tray menu" "$(xdotool getwindowfocus)" Остановить таймер будильник Показать Свернуть программе Выход
+        xdotool key Escape
+        wait_for "$T" menu_gone || fail "Escape did not close the tray menu"
+        timer_message_on
+        arm_timer 1
+        wait_for "$T" box_shown || fail "at 150 %, the timer rang no box"
+        expect_words "the timer's box" "$(box)" Готово!
+        answer_box "the box at 150 %"
+    fi
+    wine_tray_choose "Up Return" app_gone
+    wait_app_exit
+    [ "$RC" = 0 ] || fail "Выход at $scale %: exit code $RC"
+    wineserver -w
+    also=""; [ "$scale" = 150 ] && also=", and the thanks window's, the tray menu's and a box's"
+    echo "ok - at $scale %, OCR reads the window's words right$also"
+done
+set_scale 100
+
+# ---- The portable zip: the same program and licences, run from a folder of the person's ----
+zip_file=$(ls "$out"/alarm-timer-*-windows-x64.zip)
+[ "$(unzip -Z1 "$zip_file" | grep -v '/$' | sed 's|^AlarmTimer/||' | sort)" = "$(grep -vx uninstall.exe <<<"$installed")" ] ||
+    fail "the portable zip holds other files than the installed ones: $(unzip -Z1 "$zip_file")"
+mkdir -p "$c/users/Public/Portable"
+unzip -q "$zip_file" -d "$c/users/Public/Portable"
+EXE='C:\users\Public\Portable\AlarmTimer\alarm_timer.exe' start_wine_app
+wine_tray_choose "Up Return" app_gone
+wait_app_exit
+[ "$RC" = 0 ] || fail "the portable program's «Выход»: exit code $RC"
+wineserver -w
+rm -rf "$c/users/Public/Portable"
+echo "ok - the portable zip holds the installed files but the uninstaller, and runs from any folder"
 
 # ---- Uninstalled silently: nothing of the program is left ----
 WINEDEBUG=-all wine "C:\\Program Files\\AlarmTimer\\uninstall.exe" /S >/dev/null 2>&1 || fail "the uninstaller failed"

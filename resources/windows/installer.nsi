@@ -1,6 +1,6 @@
 ; The Windows installer, made by scripts/windows.sh with makensis -INPUTCHARSET UTF8:
 ; -DVERSION=x.y.z -DDIST=<the program's folder> -DFILES=<its files, for the uninstaller>
-; -DSIZE_KB=<installed size> -DICON=<its icon> -DOUTFILE=<the installer>.
+; -DLICENSE=<the program's licence> -DSIZE_KB=<installed size> -DICON=<its icon> -DOUTFILE=<the installer>.
 ; Installs for every user under Program Files, with a Start menu entry and an entry in
 ; "Apps & features"; silent with /S. The uninstaller removes what the installer made, nothing else.
 Unicode true
@@ -8,6 +8,7 @@ Target amd64-unicode
 ManifestDPIAware true
 RequestExecutionLevel admin
 SetCompressor /SOLID lzma
+SetCompressorDictSize 32
 
 !define APPNAME "Будильник таймер"
 !define PUBLISHER "Alarm timer developers"
@@ -34,6 +35,7 @@ VIAddVersionKey /LANG=1049 "LegalCopyright" "© ${PUBLISHER}"
 !include "x64.nsh"
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
+!insertmacro MUI_PAGE_LICENSE "${LICENSE}"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_UNPAGE_CONFIRM

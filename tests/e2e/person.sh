@@ -15,11 +15,14 @@ learn_controls() {
     done < <(DBUS_SESSION_BUS_ADDRESS=disabled: QT_QPA_PLATFORM=offscreen "$CONTROLS_MAP" 2>/dev/null)
     [ -n "${CONTROL[Button1]:-}" ] || fail "the main window's controls could not be measured"
 }
-# control NAME: AT holds "X Y LEFT TOP WIDTH HEIGHT" of the control NAME.
+# control NAME: AT holds "X Y LEFT TOP WIDTH HEIGHT" of the control NAME, in the screen's
+# pixels at the display scale ZOOM (per cent, 100 unless set).
 control() {
+    local i
     [ -n "${CONTROL[Button1]:-}" ] || learn_controls
     [ -n "${CONTROL[$1]:-}" ] || fail "the main window has no control $1"
     read -r -a AT <<<"${CONTROL[$1]}"
+    for i in "${!AT[@]}"; do AT[i]=$((AT[i] * ${ZOOM:-100} / 100)); done
 }
 # ---- Each input as a person gives it ----
 # A person acts on a window they see in front of them with nothing of the program's over it,

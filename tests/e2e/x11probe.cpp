@@ -7,8 +7,10 @@
 //                              nothing
 //   x11probe close WINDOW      asks the window to close, as a title bar's close button does
 //                              (WM_DELETE_WINDOW)
-//   x11probe shot WINDOW FILE  saves a picture of the window (the root window's id for the
-//                              whole screen)
+//   x11probe shot WINDOW FILE [ZOOM]
+//                              saves a picture of the window (the root window's id for the
+//                              whole screen); with ZOOM, in grey and smoothly scaled to ZOOM
+//                              per cent, as OCR reads small text best
 //   x11probe pixel WINDOW X Y  the colour on screen at X,Y of the window, as #rrggbb
 //   x11probe settle WINDOW     waits (up to 30 s) until the window's picture stays the same
 //                              over 300 ms: its program has drawn what it had to and waits
@@ -207,9 +209,17 @@ int main(int argc, char** argv)
         return settle(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "fullscreen") == 0)
         return fullScreen(argv[2]);
-    if (argc == 4 && std::strcmp(argv[1], "shot") == 0) {
+    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "shot") == 0) {
         const WId id = QString::fromLatin1(argv[2]).toULongLong(nullptr, 0);
-        return windowImage(id).save(QString::fromLocal8Bit(argv[3])) ? 0 : 3;
+        QImage image = windowImage(id);
+        if (argc == 5) {
+            const int zoom = std::atoi(argv[4]);
+            if (zoom <= 0 || image.isNull())
+                return 3;
+            image = image.convertToFormat(QImage::Format_Grayscale8)
+                        .scaled(image.size() * zoom / 100, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
+        return image.save(QString::fromLocal8Bit(argv[3])) ? 0 : 3;
     }
     if (argc == 5 && std::strcmp(argv[1], "pixel") == 0) {
         const WId id = QString::fromLatin1(argv[2]).toULongLong(nullptr, 0);
@@ -221,6 +231,6 @@ int main(int argc, char** argv)
         return 0;
     }
     std::fprintf(stderr, "usage: x11probe tray-owner | menu-rows WINDOW | close WINDOW | shot WINDOW FILE"
-                         " | pixel WINDOW X Y | settle WINDOW | fullscreen WINDOW\n");
+                         " [ZOOM] | pixel WINDOW X Y | settle WINDOW | fullscreen WINDOW\n");
     return 2;
 }
