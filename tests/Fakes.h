@@ -60,7 +60,7 @@ public:
             calls << (held ? QStringLiteral("hold") : QStringLiteral("let go"));
         m_held = held;
     }
-    void wakeAt(qint64 dueBootMs) override
+    void wakeComputerAt(qint64 dueBootMs) override
     {
         if (!sameMoment(dueBootMs, wakeBootMs))
             calls << (dueBootMs < 0 ? QStringLiteral("no wake")

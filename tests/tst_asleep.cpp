@@ -115,7 +115,7 @@ private slots:
                         arm(f, clocks);
                     },
                     hidden);
-        QVERIFY(twins.asleep.form->tickSource()->asleep());
+        QVERIFY(twins.asleep.form->tickSource()->idle());
         const int expected = clocks == "both" ? 2 : 1;
         const int wakes = twins.run(expected, 4000, maxWakes);
         QCOMPARE(twins.seenOnScreen.size(), expected);
@@ -253,7 +253,7 @@ private slots:
         f.clock.advanceMs(7000); // nothing due: no tick comes
         f.form->MenuItem2->trigger(); // «Показать»
         QCoreApplication::processEvents();
-        QVERIFY(!f.form->tickSource()->asleep());
+        QVERIFY(!f.form->tickSource()->idle());
         QCOMPARE(f.form->Label1->text(),
                  "Текщее время:   " + f.clock.now().time().toString("hh:mm:ss"));
         QCOMPARE(f.form->Label15->text(), QString("00:59:53"));
