@@ -49,30 +49,9 @@ void bringToFront(QWidget* window)
 
 } // namespace
 
-// The controls of one clock's tab, so that both clocks share one algorithm.
-struct TForm1::ClockControls {
-    Kind kind;
-    TShape* lamp;
-    QLabel* target;
-    QLabel* left;
-    QCheckBox* messageOption;
-    QLineEdit* message;
-    QCheckBox* launchOption;
-    QComboBox* launchList;
-    QCheckBox* actionOption;
-    QComboBox* actionList;
-};
-
-TForm1::ClockControls TForm1::alarmControls()
+const TForm1::ClockControls& TForm1::controls(Kind kind) const
 {
-    return {Kind::Alarm, alarmStarted, Label13,   Label17,   CheckBox6,
-            Edit2,       CheckBox5,    ComboBox4, CheckBox4, ComboBox3};
-}
-
-TForm1::ClockControls TForm1::timerControls()
-{
-    return {Kind::Timer, timerStarted, Label11,   Label15,   CheckBox1,
-            Edit1,       CheckBox2,    ComboBox2, CheckBox3, ComboBox1};
+    return m_clockControls[kind == Kind::Alarm ? 0 : 1];
 }
 
 TForm1::TForm1(const Services& services, QWidget* parent)
@@ -104,6 +83,14 @@ TForm1::TForm1(const Services& services, QWidget* parent)
         if (box->sizeHint().width() > box->width())
             box->resize(qMin(box->sizeHint().width(), room), box->height());
     }
+
+    // Each clock's part of the form, in one table, so that both clocks share one algorithm.
+    m_clockControls = {{
+        {Kind::Alarm, 0, CSpinEdit4, CSpinEdit5, CSpinEdit6, alarmStarted, Label13, Label17,
+         CheckBox6, Edit2, CheckBox5, ComboBox4, CheckBox4, ComboBox3, N6},
+        {Kind::Timer, 1, CSpinEdit1, CSpinEdit2, CSpinEdit3, timerStarted, Label11, Label15,
+         CheckBox1, Edit1, CheckBox2, ComboBox2, CheckBox3, ComboBox1, N5},
+    }};
 
     alarmStarted->hide();
     timerStarted->hide();
@@ -241,7 +228,10 @@ void TForm1::setButtonsFromStop(bool stopEnabled)
     Button1->setEnabled(!Button5->isEnabled());
 }
 
-Kind TForm1::tabClock() const { return TabControl1->TabIndex() != 0 ? Kind::Timer : Kind::Alarm; }
+Kind TForm1::tabClock() const
+{
+    return TabControl1->TabIndex() != controls(Kind::Alarm).tab ? Kind::Timer : Kind::Alarm;
+}
 
 void TForm1::showStopped(const ClockControls& c)
 {
@@ -250,52 +240,39 @@ void TForm1::showStopped(const ClockControls& c)
     setCaption(c.left, kPlaceholder);
 }
 
-void TForm1::StartAlarm(bool arm)
+bool TForm1::startClock(const ClockControls& c, bool arm)
 {
     if (!arm) {
-        m_clocks->disarm(Kind::Alarm);
-        showStopped(alarmControls());
-        return;
-    }
-    m_clocks->armAlarm(CSpinEdit4->Value(), CSpinEdit5->Value(), CSpinEdit6->Value());
-    const ClockState& S = m_clocks->state();
-    setCaption(Label13, ClockEngine::FormatHMS(S.AlarmHour, S.AlarmMin, S.AlarmSec));
-    alarmStarted->setVisible(true);
-}
-
-bool TForm1::StartTimer(bool arm)
-{
-    if (!arm) {
-        m_clocks->disarm(Kind::Timer);
-        showStopped(timerControls());
+        m_clocks->disarm(c.kind);
+        showStopped(c);
         return true;
     }
-    if (!m_clocks->armTimer(CSpinEdit1->Value(), CSpinEdit2->Value(), CSpinEdit3->Value()))
+    // Seconds first, hours last: reading a field that is not a number writes it anew.
+    const int seconds = c.seconds->Value();
+    const int minutes = c.minutes->Value();
+    const int hours = c.hours->Value();
+    if (!m_clocks->arm(c.kind, hours, minutes, seconds))
         return false;
-    const ClockState& S = m_clocks->state();
-    setCaption(Label11, ClockEngine::FormatHMS(S.TimerHour, S.TimerMin, S.TimerSec));
-    timerStarted->setVisible(true);
+    setCaption(c.target, ClockEngine::FormatHMS(hours, minutes, seconds));
+    c.lamp->setVisible(true);
     return true;
 }
 
+void TForm1::StartAlarm(bool arm) { startClock(controls(Kind::Alarm), arm); }
+
+bool TForm1::StartTimer(bool arm) { return startClock(controls(Kind::Timer), arm); }
+
 void TForm1::Button1Click(QObject*)
 {
-    if (tabClock() == Kind::Timer) {
-        setButtonsFromStop(StartTimer(true));
-        N5->setEnabled(true);
-    } else {
-        StartAlarm(true);
-        setButtonsFromStop(true);
-        N6->setEnabled(true);
-    }
+    const ClockControls& c = controls(tabClock());
+    setButtonsFromStop(startClock(c, true));
+    // Also after a refused start: Stop on the tray stays harmless.
+    c.trayStop->setEnabled(true);
 }
 
 void TForm1::Button5Click(QObject*)
 {
-    if (tabClock() == Kind::Timer)
-        StartTimer(false);
-    else
-        StartAlarm(false);
+    startClock(controls(tabClock()), false);
     setButtonsFromStop(false);
 }
 
@@ -314,7 +291,7 @@ void TForm1::Timer1Timer(QObject*) { m_clocks->tick(); }
 
 void TForm1::showLeft(Kind kind, const QString& left)
 {
-    setCaption(kind == Kind::Alarm ? Label17 : Label15, left);
+    setCaption(controls(kind).left, left);
 }
 
 // ---- Completion ---------------------------------------------------------------------
@@ -363,7 +340,7 @@ void TForm1::Complete(const ClockControls& c, ClockEngine::Arrival arrival)
         const int index = ItemIndex(c.actionList);
         // Slept through, the session is not ended the moment the person opens the computer:
         // they are asked first.
-        const bool ends = index >= 1 && index <= 3;
+        const bool ends = sessionEndFor(index).has_value();
         if (!ends || arrival != ClockEngine::Arrival::Late || askLateAction(c, index)) {
             PowerAction(index);
             action = index;
@@ -382,9 +359,9 @@ bool TForm1::askLateAction(const ClockControls& c, int index)
     return m_services.dialogs.ask(this, text) && !m_ended;
 }
 
-void TForm1::AlarmDone(ClockEngine::Arrival arrival) { Complete(alarmControls(), arrival); }
+void TForm1::AlarmDone(ClockEngine::Arrival arrival) { Complete(controls(Kind::Alarm), arrival); }
 
-void TForm1::TimerDone(ClockEngine::Arrival arrival) { Complete(timerControls(), arrival); }
+void TForm1::TimerDone(ClockEngine::Arrival arrival) { Complete(controls(Kind::Timer), arrival); }
 
 void TForm1::PowerAction(int index) { requestPowerAction(index, m_services.os); }
 
@@ -432,21 +409,21 @@ void TForm1::Button2Click(QObject*) { RemoveFromLaunchList(ComboBox4, CheckBox5)
 
 // ---- Input guards and auto-ticking --------------------------------------------------
 
-void TForm1::guardField(TCSpinEdit* field, int bound)
+void TForm1::guardField(TCSpinEdit* field)
 {
     // An emptied field stays empty while it is being typed into.
     if (field->Text().isEmpty())
         return;
-    if (field->Value() > bound)
-        field->setValue(bound);
+    if (field->Value() > field->MaxValue())
+        field->setValue(field->MaxValue());
 }
 
-void TForm1::CSpinEdit1Change(QObject*) { guardField(CSpinEdit1, 24); }
-void TForm1::CSpinEdit2Change(QObject*) { guardField(CSpinEdit2, 59); }
-void TForm1::CSpinEdit3Change(QObject*) { guardField(CSpinEdit3, 59); }
-void TForm1::CSpinEdit4Change(QObject*) { guardField(CSpinEdit4, 24); }
-void TForm1::CSpinEdit5Change(QObject*) { guardField(CSpinEdit5, 59); }
-void TForm1::CSpinEdit6Change(QObject*) { guardField(CSpinEdit6, 59); }
+void TForm1::CSpinEdit1Change(QObject*) { guardField(CSpinEdit1); }
+void TForm1::CSpinEdit2Change(QObject*) { guardField(CSpinEdit2); }
+void TForm1::CSpinEdit3Change(QObject*) { guardField(CSpinEdit3); }
+void TForm1::CSpinEdit4Change(QObject*) { guardField(CSpinEdit4); }
+void TForm1::CSpinEdit5Change(QObject*) { guardField(CSpinEdit5); }
+void TForm1::CSpinEdit6Change(QObject*) { guardField(CSpinEdit6); }
 
 void TForm1::Edit1Change(QObject*) { CheckBox1->setChecked(true); }
 void TForm1::Edit2Change(QObject*) { CheckBox6->setChecked(true); }
@@ -670,17 +647,18 @@ void TForm1::N3Click(QObject*)
 
 void TForm1::N4Click(QObject*) { ExitRequested = !N4->isChecked(); }
 
-void TForm1::stopFromTray(int tab, QAction* entry)
+void TForm1::stopFromTray(Kind kind)
 {
-    TabControl1->setTabIndex(tab);
+    const ClockControls& c = controls(kind);
+    TabControl1->setTabIndex(c.tab);
     TabControl1Change(TabControl1); // the page on display follows the tab row
     Button5Click(Button5);
-    entry->setEnabled(false);
+    c.trayStop->setEnabled(false);
 }
 
-void TForm1::N5Click(QObject*) { stopFromTray(1, N5); }
+void TForm1::N5Click(QObject*) { stopFromTray(Kind::Timer); }
 
-void TForm1::N6Click(QObject*) { stopFromTray(0, N6); }
+void TForm1::N6Click(QObject*) { stopFromTray(Kind::Alarm); }
 
 // ---- About --------------------------------------------------------------------------
 

@@ -8,6 +8,8 @@
 #include "ui_Alarm_timer.h"
 
 #include <QMainWindow>
+
+#include <array>
 #include <QString>
 
 class AlarmSound;
@@ -115,9 +117,26 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    struct ClockControls;
-    ClockControls alarmControls();
-    ClockControls timerControls();
+    // One clock's part of the form: its fields, its tab, its labels, what its completion reads,
+    // and its stop entry in the tray menu.
+    struct ClockControls {
+        ClockEngine::Kind kind;
+        int tab;
+        TCSpinEdit* hours;
+        TCSpinEdit* minutes;
+        TCSpinEdit* seconds;
+        TShape* lamp;
+        QLabel* target;
+        QLabel* left;
+        QCheckBox* messageOption;
+        QLineEdit* message;
+        QCheckBox* launchOption;
+        QComboBox* launchList;
+        QCheckBox* actionOption;
+        QComboBox* actionList;
+        QAction* trayStop;
+    };
+    const ClockControls& controls(ClockEngine::Kind kind) const;
     // The clock of the tab on display, which Start and Stop act on.
     ClockEngine::Kind tabClock() const;
 
@@ -125,14 +144,17 @@ private:
     void setCaption(QLabel* label, const QString& text);
     // Widens the label when a text longer than any it has shown arrives.
     void fitCaption(QLabel* label, const QString& text);
-    void guardField(TCSpinEdit* field, int bound);
+    // Brings a typed value down to the field's maximum.
+    void guardField(TCSpinEdit* field);
     void setButtonsFromStop(bool stopEnabled);
     void showStopped(const ClockControls& c);
+    // Arms or stops one clock and shows it; false when the engine refused to arm it.
+    bool startClock(const ClockControls& c, bool arm);
     void Complete(const ClockControls& c, ClockEngine::Arrival arrival);
     // Whether the person wants the session's end that a clock asked for while the computer slept.
     bool askLateAction(const ClockControls& c, int index);
     // A tray entry's stop: the clock's tab on display, then the Stop command.
-    void stopFromTray(int tab, QAction* entry);
+    void stopFromTray(ClockEngine::Kind kind);
     void showLeft(ClockEngine::Kind kind, const QString& left);
     void AddToLaunchList(QComboBox* list, QCheckBox* option);
     void RemoveFromLaunchList(QComboBox* list, QCheckBox* option);
@@ -148,6 +170,7 @@ private:
     void raiseOpenBox();
 
     Services m_services;
+    std::array<ClockControls, 2> m_clockControls{};
     ClockEngine* m_clocks = nullptr;
     Ringing* m_ringing = nullptr;
     // The launch-list entry being opened.
