@@ -17,6 +17,7 @@ class Awake;
 class Clock;
 class Dialogs;
 class OsActions;
+class PlaceKeeper;
 class QSystemTrayIcon;
 class QMenu;
 class Ringing;
@@ -68,7 +69,7 @@ public:
 
     // Where the main window is, as the program keeps it. The tray menu's window entries
     // follow it.
-    WindowPlace::Place windowPlace() const { return m_window.place(); }
+    WindowPlace::Place windowPlace() const;
 
 signals:
     // The main window has closed for good: the program ends.
@@ -111,7 +112,6 @@ public slots:
     void MenuItem3Click(QObject* Sender);
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -159,15 +159,8 @@ private:
     void AddToLaunchList(QComboBox* list, QCheckBox* option);
     void RemoveFromLaunchList(QComboBox* list, QCheckBox* option);
     static int ItemIndex(const QComboBox* combo);
-    bool minimisesToTray() const;
     void deleteTrayIcon();
-    void askWindowState(Qt::WindowStates state);
-    // Puts the window where its state and the unit say, and the tray menu's entries with it.
-    void settlePlace(bool toTray);
     void endForGood();
-    // Brings a modal box that is open (a completion's message, the open-file dialog) to the
-    // front, normal: the person may have minimised it or left it behind other windows.
-    void raiseOpenBox();
 
     Services m_services;
     std::array<ClockControls, 2> m_clockControls{};
@@ -181,7 +174,6 @@ private:
     Tray* TrayIcon1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
     QWidget* m_thanks = nullptr;
-    bool m_centred = false;
     bool m_ended = false;
-    WindowPlace m_window;
+    PlaceKeeper* m_place = nullptr;
 };
