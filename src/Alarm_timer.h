@@ -55,7 +55,6 @@ public:
     void PowerAction(int index);
 
     const ClockState& state() const { return m_clocks->state(); }
-    const QString& launchPath() const { return LaunchPath; }
     bool exitRequested() const { return ExitRequested; }
     TickSource* tickSource() const { return &m_clocks->tickSource(); }
     QSystemTrayIcon* trayIcon() const;
