@@ -102,7 +102,7 @@ TForm1::TForm1(const Services& services, QWidget* parent)
 
     ProgramWindows::setStaysOnTop(N3->isChecked());
 
-    m_clocks = new ClockEngine(m_services.clock, m_services.wake, m_services.awake, this);
+    m_clocks = new ClockEngine(m_services.clock, m_services.programWake, m_services.awake, this);
     m_place = new PlaceKeeper({*this, *TrayIcon1, *N4, *MenuItem2, *MenuItem3, m_services.clock,
                                [this](bool onScreen) { m_clocks->setOnScreen(onScreen); }});
     m_ringing = new Ringing(m_services.sound, Ringing::kLimitMs, this);

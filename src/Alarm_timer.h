@@ -31,9 +31,9 @@ struct Services {
     Clock& clock;
     Dialogs& dialogs;
     OsActions& os;
-    // What wakes the tick while the window is away from the screen.
-    WakeSource& wake;
-    // What keeps the computer awake for the clocks.
+    // What wakes the program (its idle tick) while the window is away from the screen.
+    WakeSource& programWake;
+    // What keeps the computer awake for the clocks, and wakes it from sleep for them.
     Awake& awake;
     // What a completion's box rings with.
     AlarmSound& sound;

@@ -163,11 +163,11 @@ struct WiredServices {
     ClockKind clock;
     DialogsKind dialogs;
     FakeOs os;
-    WakeSource wake{clock};
+    WakeSource programWake{clock};
     FakeAwake awake;
     FakeSound sound;
 
-    Services services() { return {clock, dialogs, os, wake, awake, sound}; }
+    Services services() { return {clock, dialogs, os, programWake, awake, sound}; }
 };
 
 // A main window wired to fakes, with the real tick source stopped: tests tick by hand, through
