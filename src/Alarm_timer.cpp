@@ -252,7 +252,7 @@ void TForm1::Button1Click(QObject*)
 {
     const ClockControls& c = controls(tabClock());
     setButtonsFromStop(startClock(c, true));
-    // Also after a refused start: Stop on the tray stays harmless.
+    // Also after a refused start: the tray's Stop then finds nothing to stop.
     c.trayStop->setEnabled(true);
 }
 
