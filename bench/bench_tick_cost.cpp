@@ -45,7 +45,7 @@ class QuietAwake : public Awake
 {
 public:
     void hold(bool) override {}
-    void wakeAt(qint64) override {}
+    void wakeComputerAt(qint64) override {}
     void keepScreenOn(bool) override {}
 };
 

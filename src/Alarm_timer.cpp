@@ -1,6 +1,6 @@
 // The main window's handlers: arming and stopping from the tabs, the completion (message,
-// launch list, session's end), the launch lists, the input guards, and the window's place
-// between the screen, the task bar and the tray with its menus.
+// launch list, session's end), the launch lists, the input guards, and the menus; the window's
+// place between the screen, the task bar and the tray is kept by ui/PlaceKeeper.
 #include "Alarm_timer.h"
 
 #include "os/Awake.h"
@@ -8,23 +8,18 @@
 #include "os/OsActions.h"
 #include "ui/AccessibleActions.h"
 #include "ui/Dialogs.h"
+#include "ui/PlaceKeeper.h"
 #include "ui/ProgramWindows.h"
 #include "ui/Ringing.h"
 #include "ui/Tray.h"
 #include "widgets/TimeLabel.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QLayout>
 #include <QLoggingCategory>
 #include <QMenu>
-#include <QScreen>
-#include <QWindow>
 
-// The window's place as the program decides it, for following a window manager's reports
-// (QT_LOGGING_RULES="alarm.window.place.debug=true").
-Q_LOGGING_CATEGORY(lcPlace, "alarm.window.place", QtInfoMsg)
 // Which clock's page is on display, for scripts that click the page's controls.
 Q_LOGGING_CATEGORY(lcPage, "alarm.window.page", QtInfoMsg)
 // What a launch list took in, as the person sees it.
@@ -36,43 +31,11 @@ Q_LOGGING_CATEGORY(lcCommand, "alarm.command", QtInfoMsg)
 namespace {
 const QString kPlaceholder = QStringLiteral("--:--:--");
 using Kind = ClockEngine::Kind;
-
-// A window of the program's own (the thanks window, an open box) shown normal and in front,
-// also after a window manager or the person minimised it.
-void bringToFront(QWidget* window)
-{
-    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-    window->show();
-    window->raise();
-    window->activateWindow();
-}
-
 } // namespace
 
-// The controls of one clock's tab, so that both clocks share one algorithm.
-struct TForm1::ClockControls {
-    Kind kind;
-    TShape* lamp;
-    QLabel* target;
-    QLabel* left;
-    QCheckBox* messageOption;
-    QLineEdit* message;
-    QCheckBox* launchOption;
-    QComboBox* launchList;
-    QCheckBox* actionOption;
-    QComboBox* actionList;
-};
-
-TForm1::ClockControls TForm1::alarmControls()
+const TForm1::ClockControls& TForm1::controls(Kind kind) const
 {
-    return {Kind::Alarm, alarmStarted, Label13,   Label17,   CheckBox6,
-            Edit2,       CheckBox5,    ComboBox4, CheckBox4, ComboBox3};
-}
-
-TForm1::ClockControls TForm1::timerControls()
-{
-    return {Kind::Timer, timerStarted, Label11,   Label15,   CheckBox1,
-            Edit1,       CheckBox2,    ComboBox2, CheckBox3, ComboBox1};
+    return m_clockControls[kind == Kind::Alarm ? 0 : 1];
 }
 
 TForm1::TForm1(const Services& services, QWidget* parent)
@@ -105,6 +68,14 @@ TForm1::TForm1(const Services& services, QWidget* parent)
             box->resize(qMin(box->sizeHint().width(), room), box->height());
     }
 
+    // Each clock's part of the form, in one table, so that both clocks share one algorithm.
+    m_clockControls = {{
+        {Kind::Alarm, 0, CSpinEdit4, CSpinEdit5, CSpinEdit6, alarmStarted, Label13, Label17,
+         CheckBox6, Edit2, CheckBox5, ComboBox4, CheckBox4, ComboBox3, N6},
+        {Kind::Timer, 1, CSpinEdit1, CSpinEdit2, CSpinEdit3, timerStarted, Label11, Label15,
+         CheckBox1, Edit1, CheckBox2, ComboBox2, CheckBox3, ComboBox1, N5},
+    }};
+
     alarmStarted->hide();
     timerStarted->hide();
     for (QGroupBox* page : {GroupBox1, GroupBox2})
@@ -131,7 +102,9 @@ TForm1::TForm1(const Services& services, QWidget* parent)
 
     ProgramWindows::setStaysOnTop(N3->isChecked());
 
-    m_clocks = new ClockEngine(m_services.clock, m_services.wake, m_services.awake, this);
+    m_clocks = new ClockEngine(m_services.clock, m_services.programWake, m_services.awake, this);
+    m_place = new PlaceKeeper({*this, *TrayIcon1, *N4, *MenuItem2, *MenuItem3, m_services.clock,
+                               [this](bool onScreen) { m_clocks->setOnScreen(onScreen); }});
     m_ringing = new Ringing(m_services.sound, Ringing::kLimitMs, this);
     bindEvents();
     m_clocks->start();
@@ -241,7 +214,10 @@ void TForm1::setButtonsFromStop(bool stopEnabled)
     Button1->setEnabled(!Button5->isEnabled());
 }
 
-Kind TForm1::tabClock() const { return TabControl1->TabIndex() != 0 ? Kind::Timer : Kind::Alarm; }
+Kind TForm1::tabClock() const
+{
+    return TabControl1->TabIndex() != controls(Kind::Alarm).tab ? Kind::Timer : Kind::Alarm;
+}
 
 void TForm1::showStopped(const ClockControls& c)
 {
@@ -250,52 +226,39 @@ void TForm1::showStopped(const ClockControls& c)
     setCaption(c.left, kPlaceholder);
 }
 
-void TForm1::StartAlarm(bool arm)
+bool TForm1::startClock(const ClockControls& c, bool arm)
 {
     if (!arm) {
-        m_clocks->disarm(Kind::Alarm);
-        showStopped(alarmControls());
-        return;
-    }
-    m_clocks->armAlarm(CSpinEdit4->Value(), CSpinEdit5->Value(), CSpinEdit6->Value());
-    const ClockState& S = m_clocks->state();
-    setCaption(Label13, ClockEngine::FormatHMS(S.AlarmHour, S.AlarmMin, S.AlarmSec));
-    alarmStarted->setVisible(true);
-}
-
-bool TForm1::StartTimer(bool arm)
-{
-    if (!arm) {
-        m_clocks->disarm(Kind::Timer);
-        showStopped(timerControls());
+        m_clocks->disarm(c.kind);
+        showStopped(c);
         return true;
     }
-    if (!m_clocks->armTimer(CSpinEdit1->Value(), CSpinEdit2->Value(), CSpinEdit3->Value()))
+    // Seconds first, hours last: reading a field that is not a number writes it anew.
+    const int seconds = c.seconds->Value();
+    const int minutes = c.minutes->Value();
+    const int hours = c.hours->Value();
+    if (!m_clocks->arm(c.kind, hours, minutes, seconds))
         return false;
-    const ClockState& S = m_clocks->state();
-    setCaption(Label11, ClockEngine::FormatHMS(S.TimerHour, S.TimerMin, S.TimerSec));
-    timerStarted->setVisible(true);
+    setCaption(c.target, ClockEngine::FormatHMS(hours, minutes, seconds));
+    c.lamp->setVisible(true);
     return true;
 }
 
+void TForm1::StartAlarm(bool arm) { startClock(controls(Kind::Alarm), arm); }
+
+bool TForm1::StartTimer(bool arm) { return startClock(controls(Kind::Timer), arm); }
+
 void TForm1::Button1Click(QObject*)
 {
-    if (tabClock() == Kind::Timer) {
-        setButtonsFromStop(StartTimer(true));
-        N5->setEnabled(true);
-    } else {
-        StartAlarm(true);
-        setButtonsFromStop(true);
-        N6->setEnabled(true);
-    }
+    const ClockControls& c = controls(tabClock());
+    setButtonsFromStop(startClock(c, true));
+    // Also after a refused start: the tray's Stop then finds nothing to stop.
+    c.trayStop->setEnabled(true);
 }
 
 void TForm1::Button5Click(QObject*)
 {
-    if (tabClock() == Kind::Timer)
-        StartTimer(false);
-    else
-        StartAlarm(false);
+    startClock(controls(tabClock()), false);
     setButtonsFromStop(false);
 }
 
@@ -314,7 +277,7 @@ void TForm1::Timer1Timer(QObject*) { m_clocks->tick(); }
 
 void TForm1::showLeft(Kind kind, const QString& left)
 {
-    setCaption(kind == Kind::Alarm ? Label17 : Label15, left);
+    setCaption(controls(kind).left, left);
 }
 
 // ---- Completion ---------------------------------------------------------------------
@@ -363,7 +326,7 @@ void TForm1::Complete(const ClockControls& c, ClockEngine::Arrival arrival)
         const int index = ItemIndex(c.actionList);
         // Slept through, the session is not ended the moment the person opens the computer:
         // they are asked first.
-        const bool ends = index >= 1 && index <= 3;
+        const bool ends = sessionEndFor(index).has_value();
         if (!ends || arrival != ClockEngine::Arrival::Late || askLateAction(c, index)) {
             PowerAction(index);
             action = index;
@@ -382,9 +345,9 @@ bool TForm1::askLateAction(const ClockControls& c, int index)
     return m_services.dialogs.ask(this, text) && !m_ended;
 }
 
-void TForm1::AlarmDone(ClockEngine::Arrival arrival) { Complete(alarmControls(), arrival); }
+void TForm1::AlarmDone(ClockEngine::Arrival arrival) { Complete(controls(Kind::Alarm), arrival); }
 
-void TForm1::TimerDone(ClockEngine::Arrival arrival) { Complete(timerControls(), arrival); }
+void TForm1::TimerDone(ClockEngine::Arrival arrival) { Complete(controls(Kind::Timer), arrival); }
 
 void TForm1::PowerAction(int index) { requestPowerAction(index, m_services.os); }
 
@@ -432,21 +395,21 @@ void TForm1::Button2Click(QObject*) { RemoveFromLaunchList(ComboBox4, CheckBox5)
 
 // ---- Input guards and auto-ticking --------------------------------------------------
 
-void TForm1::guardField(TCSpinEdit* field, int bound)
+void TForm1::guardField(TCSpinEdit* field)
 {
     // An emptied field stays empty while it is being typed into.
     if (field->Text().isEmpty())
         return;
-    if (field->Value() > bound)
-        field->setValue(bound);
+    if (field->Value() > field->MaxValue())
+        field->setValue(field->MaxValue());
 }
 
-void TForm1::CSpinEdit1Change(QObject*) { guardField(CSpinEdit1, 24); }
-void TForm1::CSpinEdit2Change(QObject*) { guardField(CSpinEdit2, 59); }
-void TForm1::CSpinEdit3Change(QObject*) { guardField(CSpinEdit3, 59); }
-void TForm1::CSpinEdit4Change(QObject*) { guardField(CSpinEdit4, 24); }
-void TForm1::CSpinEdit5Change(QObject*) { guardField(CSpinEdit5, 59); }
-void TForm1::CSpinEdit6Change(QObject*) { guardField(CSpinEdit6, 59); }
+void TForm1::CSpinEdit1Change(QObject*) { guardField(CSpinEdit1); }
+void TForm1::CSpinEdit2Change(QObject*) { guardField(CSpinEdit2); }
+void TForm1::CSpinEdit3Change(QObject*) { guardField(CSpinEdit3); }
+void TForm1::CSpinEdit4Change(QObject*) { guardField(CSpinEdit4); }
+void TForm1::CSpinEdit5Change(QObject*) { guardField(CSpinEdit5); }
+void TForm1::CSpinEdit6Change(QObject*) { guardField(CSpinEdit6); }
 
 void TForm1::Edit1Change(QObject*) { CheckBox1->setChecked(true); }
 void TForm1::Edit2Change(QObject*) { CheckBox6->setChecked(true); }
@@ -455,112 +418,27 @@ void TForm1::ComboBox3Change(QObject*) { CheckBox4->setChecked(ItemIndex(ComboBo
 
 // ---- Window states, tray and menus --------------------------------------------------
 
-bool TForm1::minimisesToTray() const
-{
-    // The person's option, and a notification area: without one a hidden window could never
-    // be brought back.
-    return N4->isChecked() && TrayIcon1->available();
-}
-
 void TForm1::deleteTrayIcon() { TrayIcon1->remove(); }
 
 QSystemTrayIcon* TForm1::trayIcon() const { return TrayIcon1->icon(); }
 
-void TForm1::askWindowState(Qt::WindowStates state)
-{
-    if (windowState() == state)
-        return;
-    m_window.ask(state & Qt::WindowMinimized, m_services.clock.bootMs());
-    qCDebug(lcPlace) << "ask" << state;
-    // Into the tray the window is only hidden, its state recorded. Minimised by the window
-    // manager on its way there, it would keep the minimised hint; Qt maps a window back before
-    // it clears that hint, and a busy window manager then takes it in minimised again.
-    if ((state & Qt::WindowMinimized) && !isHidden() && minimisesToTray()) {
-        overrideWindowState(state);
-        settlePlace(true);
-        return;
-    }
-    setWindowState(state);
-}
-
-void TForm1::settlePlace(bool toTray)
-{
-    const WindowPlace::Place place =
-        m_window.settle(windowState() & Qt::WindowMinimized, isHidden(), toTray);
-    if (place == WindowPlace::Place::InTray && !isHidden())
-        hide();
-    qCDebug(lcPlace) << "settle" << int(place) << "minimised" << bool(windowState() & Qt::WindowMinimized)
-                     << "hidden" << isHidden() << "to tray" << toTray;
-    MenuItem2->setEnabled(place != WindowPlace::Place::Shown);
-    MenuItem3->setEnabled(place != WindowPlace::Place::InTray);
-    m_clocks->setOnScreen(place == WindowPlace::Place::Shown);
-}
+WindowPlace::Place TForm1::windowPlace() const { return m_place->place(); }
 
 void TForm1::showEvent(QShowEvent* event)
 {
-    if (!m_centred && !event->spontaneous()) {
-        m_centred = true;
-        if (const QScreen* screen = this->screen())
-            move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
-        // Every state report of the native window passes here first, also one that leaves the
-        // window's own state as it was: that is how a state asked for is seen confirmed.
-        if (QWindow* window = windowHandle())
-            window->installEventFilter(this);
-    }
+    m_place->showing(event);
     QMainWindow::showEvent(event);
     // The platform may send a show event to a window hidden in the tray; only a real show counts.
     if (!isHidden())
         FormShow(this);
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event)
-{
-    // A state asked for is confirmed by the window manager's report of it or, for a window
-    // brought back, by its being on screen: a window manager that never reported it minimised
-    // has no change to report.
-    if (watched == windowHandle() && event->spontaneous()) {
-        const auto* window = static_cast<QWindow*>(watched);
-        if (event->type() == QEvent::WindowStateChange) {
-            qCDebug(lcPlace) << "native report" << window->windowStates();
-            m_window.nativeReport(window->windowStates() & Qt::WindowMinimized);
-        }
-        if (event->type() == QEvent::Expose && window->isExposed()) {
-            qCDebug(lcPlace) << "exposed";
-            m_window.exposed();
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
-}
-
 void TForm1::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
-    // A state only recorded, as below, moves nothing.
-    if (event->type() != QEvent::WindowStateChange ||
-        static_cast<QWindowStateChangeEvent*>(event)->isOverride())
-        return;
-    if (!event->spontaneous()) { // the program's own request, or a test's
+    // The constructor's own changes (the icon, the flags) come before the keeper is there.
+    if (m_place && m_place->stateChanged(event))
         FormResize(this);
-        return;
-    }
-    // A report from the window manager.
-    const bool minimised = windowState() & Qt::WindowMinimized;
-    const WindowPlace::Answer answer = m_window.report(minimised, m_services.clock.bootMs());
-    qCDebug(lcPlace) << "report minimised" << minimised << "answer" << int(answer);
-    switch (answer) {
-    case WindowPlace::Answer::Follow: // a minimise or restore the person made
-        FormResize(this);
-        break;
-    case WindowPlace::Answer::AskAgain: // so that the window manager ends where the program is
-        setWindowState(m_window.askedMinimised() ? windowState() | Qt::WindowMinimized
-                                                 : windowState() & ~Qt::WindowMinimized);
-        break;
-    case WindowPlace::Answer::Ignore:
-        // Hidden in the tray, the window stays there, minimised, whatever is reported for it.
-        if (m_window.place() == WindowPlace::Place::InTray && !minimised)
-            overrideWindowState(windowState() | Qt::WindowMinimized);
-        break;
-    }
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
@@ -586,28 +464,17 @@ void TForm1::endForGood()
     emit closed();
 }
 
-void TForm1::FormShow(QObject*) { settlePlace(false); }
+void TForm1::FormShow(QObject*) { m_place->settle(false); }
 
-void TForm1::FormResize(QObject*)
-{
-    // A window manager may maximise it or make it full screen; it comes back to normal.
-    const bool minimised = windowState() & Qt::WindowMinimized;
-    if (!minimised)
-        askWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
-    // The tray is looked for only when it may be needed: with a notifier host Qt asks over the
-    // bus, and waits for an answer that never comes while the bus's own call (an activation of
-    // the icon) is being handled here.
-    settlePlace(minimised && minimisesToTray());
-}
+void TForm1::FormResize(QObject*) { m_place->resized(); }
 
 void TForm1::FormCloseQuery(QObject*, bool& CanClose)
 {
-    if (!N4->isChecked() || ExitRequested) {
-        deleteTrayIcon();
+    // Closing for good: FormClose takes the tray icon away.
+    if (!N4->isChecked() || ExitRequested)
         return;
-    }
     CanClose = false;
-    askWindowState(windowState() | Qt::WindowMinimized);
+    m_place->ask(windowState() | Qt::WindowMinimized);
 }
 
 void TForm1::FormClose(QObject*, bool&) { deleteTrayIcon(); }
@@ -616,28 +483,12 @@ void TForm1::TrayIcon1DblClick(QObject*)
 {
     MenuItem2->trigger();
     // Also while the window is on screen: an open box may be behind other windows.
-    raiseOpenBox();
+    m_place->raiseOpenBox();
 }
 
-void TForm1::raiseOpenBox()
-{
-    if (QWidget* box = QApplication::activeModalWidget())
-        bringToFront(box);
-}
+void TForm1::MenuItem2Click(QObject*) { m_place->bringBack(); }
 
-void TForm1::MenuItem2Click(QObject*)
-{
-    // Normal before it is shown: a window mapped while still minimised would come up iconic
-    // and then be restored, and window managers answer those two out of order.
-    askWindowState(windowState() & ~Qt::WindowMinimized);
-    if (isHidden())
-        show();
-    raise();
-    activateWindow();
-    raiseOpenBox(); // above the window it blocks
-}
-
-void TForm1::MenuItem3Click(QObject*) { askWindowState(windowState() | Qt::WindowMinimized); }
+void TForm1::MenuItem3Click(QObject*) { m_place->ask(windowState() | Qt::WindowMinimized); }
 
 void TForm1::MenuItem4Click(QObject*)
 {
@@ -670,17 +521,18 @@ void TForm1::N3Click(QObject*)
 
 void TForm1::N4Click(QObject*) { ExitRequested = !N4->isChecked(); }
 
-void TForm1::stopFromTray(int tab, QAction* entry)
+void TForm1::stopFromTray(Kind kind)
 {
-    TabControl1->setTabIndex(tab);
+    const ClockControls& c = controls(kind);
+    TabControl1->setTabIndex(c.tab);
     TabControl1Change(TabControl1); // the page on display follows the tab row
     Button5Click(Button5);
-    entry->setEnabled(false);
+    c.trayStop->setEnabled(false);
 }
 
-void TForm1::N5Click(QObject*) { stopFromTray(1, N5); }
+void TForm1::N5Click(QObject*) { stopFromTray(Kind::Timer); }
 
-void TForm1::N6Click(QObject*) { stopFromTray(0, N6); }
+void TForm1::N6Click(QObject*) { stopFromTray(Kind::Alarm); }
 
 // ---- About --------------------------------------------------------------------------
 

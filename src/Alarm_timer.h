@@ -8,6 +8,8 @@
 #include "ui_Alarm_timer.h"
 
 #include <QMainWindow>
+
+#include <array>
 #include <QString>
 
 class AlarmSound;
@@ -15,6 +17,7 @@ class Awake;
 class Clock;
 class Dialogs;
 class OsActions;
+class PlaceKeeper;
 class QSystemTrayIcon;
 class QMenu;
 class Ringing;
@@ -28,9 +31,9 @@ struct Services {
     Clock& clock;
     Dialogs& dialogs;
     OsActions& os;
-    // What wakes the tick while the window is away from the screen.
-    WakeSource& wake;
-    // What keeps the computer awake for the clocks.
+    // What wakes the program (its idle tick) while the window is away from the screen.
+    WakeSource& programWake;
+    // What keeps the computer awake for the clocks, and wakes it from sleep for them.
     Awake& awake;
     // What a completion's box rings with.
     AlarmSound& sound;
@@ -52,7 +55,6 @@ public:
     void PowerAction(int index);
 
     const ClockState& state() const { return m_clocks->state(); }
-    const QString& launchPath() const { return LaunchPath; }
     bool exitRequested() const { return ExitRequested; }
     TickSource* tickSource() const { return &m_clocks->tickSource(); }
     QSystemTrayIcon* trayIcon() const;
@@ -66,7 +68,7 @@ public:
 
     // Where the main window is, as the program keeps it. The tray menu's window entries
     // follow it.
-    WindowPlace::Place windowPlace() const { return m_window.place(); }
+    WindowPlace::Place windowPlace() const;
 
 signals:
     // The main window has closed for good: the program ends.
@@ -109,15 +111,31 @@ public slots:
     void MenuItem3Click(QObject* Sender);
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
-    struct ClockControls;
-    ClockControls alarmControls();
-    ClockControls timerControls();
+    // One clock's part of the form: its fields, its tab, its labels, what its completion reads,
+    // and its stop entry in the tray menu.
+    struct ClockControls {
+        ClockEngine::Kind kind;
+        int tab;
+        TCSpinEdit* hours;
+        TCSpinEdit* minutes;
+        TCSpinEdit* seconds;
+        TShape* lamp;
+        QLabel* target;
+        QLabel* left;
+        QCheckBox* messageOption;
+        QLineEdit* message;
+        QCheckBox* launchOption;
+        QComboBox* launchList;
+        QCheckBox* actionOption;
+        QComboBox* actionList;
+        QAction* trayStop;
+    };
+    const ClockControls& controls(ClockEngine::Kind kind) const;
     // The clock of the tab on display, which Start and Stop act on.
     ClockEngine::Kind tabClock() const;
 
@@ -125,29 +143,26 @@ private:
     void setCaption(QLabel* label, const QString& text);
     // Widens the label when a text longer than any it has shown arrives.
     void fitCaption(QLabel* label, const QString& text);
-    void guardField(TCSpinEdit* field, int bound);
+    // Brings a typed value down to the field's maximum.
+    void guardField(TCSpinEdit* field);
     void setButtonsFromStop(bool stopEnabled);
     void showStopped(const ClockControls& c);
+    // Arms or stops one clock and shows it; false when the engine refused to arm it.
+    bool startClock(const ClockControls& c, bool arm);
     void Complete(const ClockControls& c, ClockEngine::Arrival arrival);
     // Whether the person wants the session's end that a clock asked for while the computer slept.
     bool askLateAction(const ClockControls& c, int index);
     // A tray entry's stop: the clock's tab on display, then the Stop command.
-    void stopFromTray(int tab, QAction* entry);
+    void stopFromTray(ClockEngine::Kind kind);
     void showLeft(ClockEngine::Kind kind, const QString& left);
     void AddToLaunchList(QComboBox* list, QCheckBox* option);
     void RemoveFromLaunchList(QComboBox* list, QCheckBox* option);
     static int ItemIndex(const QComboBox* combo);
-    bool minimisesToTray() const;
     void deleteTrayIcon();
-    void askWindowState(Qt::WindowStates state);
-    // Puts the window where its state and the unit say, and the tray menu's entries with it.
-    void settlePlace(bool toTray);
     void endForGood();
-    // Brings a modal box that is open (a completion's message, the open-file dialog) to the
-    // front, normal: the person may have minimised it or left it behind other windows.
-    void raiseOpenBox();
 
     Services m_services;
+    std::array<ClockControls, 2> m_clockControls{};
     ClockEngine* m_clocks = nullptr;
     Ringing* m_ringing = nullptr;
     // The launch-list entry being opened.
@@ -158,7 +173,6 @@ private:
     Tray* TrayIcon1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
     QWidget* m_thanks = nullptr;
-    bool m_centred = false;
     bool m_ended = false;
-    WindowPlace m_window;
+    PlaceKeeper* m_place = nullptr;
 };

@@ -44,20 +44,28 @@ void FakeOs::requestSessionEnd(SessionEnd what)
     }
 }
 
-FormFixture::FormFixture()
+FormFixture::FormFixture(const QDateTime& madeAt)
 {
     static const bool fontsReady = (installFonts(), true);
     Q_UNUSED(fontsReady);
-    form = std::make_unique<TForm1>(Services{clock, dialogs, os, wake, awake, sound});
+    if (madeAt.isValid())
+        clock.set(madeAt);
+    form = std::make_unique<TForm1>(services());
     form->tickSource()->stop();
 }
 
 FormFixture::~FormFixture() = default;
 
+void deliverTick(TForm1& form)
+{
+    TickSource* source = form.tickSource();
+    emit source->Timer(source);
+}
+
 void FormFixture::tick(qint64 ms)
 {
     clock.advanceMs(ms);
-    form->Timer1Timer(form->tickSource());
+    deliverTick(*form);
 }
 
 void FormFixture::setFields(int tab, int h, int m, int s)
@@ -76,4 +84,11 @@ void FormFixture::setFields(int tab, int h, int m, int s)
 void FormFixture::selectTab(int tab)
 {
     form->TabControl1->tabBar()->setCurrentIndex(tab);
+}
+
+void FormFixture::arm(int tab, int h, int m, int s)
+{
+    selectTab(tab);
+    setFields(tab, h, m, s);
+    start();
 }

@@ -60,7 +60,7 @@ public:
             calls << (held ? QStringLiteral("hold") : QStringLiteral("let go"));
         m_held = held;
     }
-    void wakeAt(qint64 dueBootMs) override
+    void wakeComputerAt(qint64 dueBootMs) override
     {
         if (!sameMoment(dueBootMs, wakeBootMs))
             calls << (dueBootMs < 0 ? QStringLiteral("no wake")
@@ -153,17 +153,30 @@ class QProcess;
 // anything in it connects; it starts no service on demand. False when the daemon did not start.
 bool usePrivateBuses(QProcess& daemon);
 
-// A main window wired to fakes, with the real tick source stopped: tests tick by hand.
-struct FormFixture {
-    FakeClock clock;
-    FakeDialogs dialogs;
+// Delivers one tick as the program's come: through the tick source's signal to the engine.
+void deliverTick(TForm1& form);
+
+// What a main window reaches the outside world through, wired in one place: the fakes, and a
+// clock and dialogs of the test's choosing (the real ones on a real X server).
+template <class ClockKind, class DialogsKind>
+struct WiredServices {
+    ClockKind clock;
+    DialogsKind dialogs;
     FakeOs os;
-    WakeSource wake{clock};
+    WakeSource programWake{clock};
     FakeAwake awake;
     FakeSound sound;
+
+    Services services() { return {clock, dialogs, os, programWake, awake, sound}; }
+};
+
+// A main window wired to fakes, with the real tick source stopped: tests tick by hand, through
+// the tick source's own signal, as the program's ticks come.
+struct FormFixture : WiredServices<FakeClock, FakeDialogs> {
     std::unique_ptr<TForm1> form;
 
-    FormFixture();
+    // The window is made at this wall time (the fake clock's own start when invalid).
+    explicit FormFixture(const QDateTime& madeAt = {});
     ~FormFixture();
 
     // Moves the clocks on by `ms` and delivers one tick.
@@ -174,4 +187,6 @@ struct FormFixture {
     void selectTab(int tab);
     void start() { form->Button1Click(form->Button1); }
     void stop() { form->Button5Click(form->Button5); }
+    // Arms a clock as the person does: its tab, its three fields, «Запустить».
+    void arm(int tab, int h, int m, int s);
 };

@@ -24,18 +24,14 @@ bool tickWhenDue(FormFixture& f)
 void arm(FormFixture& f, const QString& what)
 {
     if (what.contains("alarm") || what == "both") {
-        f.selectTab(0);
         const QTime at = f.clock.now().time().addSecs(what.contains("both") ? 20 : 30);
-        f.setFields(0, at.hour(), at.minute(), at.second());
         f.form->CheckBox6->setChecked(true);
-        f.start();
+        f.arm(0, at.hour(), at.minute(), at.second());
     }
     if (what.contains("timer") || what == "both") {
-        f.selectTab(1);
         const int seconds = what.contains("hour") ? 3600 : 5;
-        f.setFields(1, seconds / 3600, seconds / 60 % 60, seconds % 60);
         f.form->CheckBox1->setChecked(true);
-        f.start();
+        f.arm(1, seconds / 3600, seconds / 60 % 60, seconds % 60);
     }
 }
 
@@ -115,7 +111,7 @@ private slots:
                         arm(f, clocks);
                     },
                     hidden);
-        QVERIFY(twins.asleep.form->tickSource()->asleep());
+        QVERIFY(twins.asleep.form->tickSource()->idle());
         const int expected = clocks == "both" ? 2 : 1;
         const int wakes = twins.run(expected, 4000, maxWakes);
         QCOMPARE(twins.seenOnScreen.size(), expected);
@@ -174,7 +170,7 @@ private slots:
         const qint64 dueBefore = f.form->tickSource()->dueBootMs();
         f.clock.advanceMs(2000);
         f.clock.moveWallBy(movedBy);
-        f.form->Timer1Timer(f.form->tickSource()); // the wake the change brings
+        f.tick(0); // the wake the change brings
         QCOMPARE(f.dialogs.messages.size(), rings ? 1 : 0);
         if (rings)
             return;
@@ -202,10 +198,8 @@ private slots:
             QSKIP("the Berlin time zone is not installed");
         Twins twins(start,
                     [&](FormFixture& f) {
-                        f.selectTab(0);
-                        f.setFields(0, alarm.hour(), alarm.minute(), alarm.second());
                         f.form->CheckBox6->setChecked(true);
-                        f.start();
+                        f.arm(0, alarm.hour(), alarm.minute(), alarm.second());
                     },
                     "tray");
         twins.run(1, 2 * 86400, 4);
@@ -239,7 +233,7 @@ private slots:
         arm(f, "hour timer");
         hide(f, "tray");
         f.clock.sleepMs(2 * 3600 * 1000);
-        f.form->Timer1Timer(f.form->tickSource()); // the boot-clock wake, on resume
+        f.tick(0); // the boot-clock wake, on resume
         QCOMPARE(f.dialogs.messages.size(), 1);
     }
 
@@ -253,7 +247,7 @@ private slots:
         f.clock.advanceMs(7000); // nothing due: no tick comes
         f.form->MenuItem2->trigger(); // «Показать»
         QCoreApplication::processEvents();
-        QVERIFY(!f.form->tickSource()->asleep());
+        QVERIFY(!f.form->tickSource()->idle());
         QCOMPARE(f.form->Label1->text(),
                  "Текщее время:   " + f.clock.now().time().toString("hh:mm:ss"));
         QCOMPARE(f.form->Label15->text(), QString("00:59:53"));

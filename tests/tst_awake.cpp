@@ -384,13 +384,13 @@ private slots:
         if (!isRoot())
             QSKIP("setting a wake alarm takes CAP_WAKE_ALARM (run as root)");
         SystemAwake awake(WAKE_HELPER);
-        awake.wakeAt(bootMs() + 3600 * 1000);
+        awake.wakeComputerAt(bootMs() + 3600 * 1000);
         // CLOCK_BOOTTIME_ALARM is clock 9; an hour is left, less the moments since.
         QTRY_COMPARE(wakeAlarms(), QStringList{"clockid 9 3599"});
-        awake.wakeAt(bootMs() + 3600 * 1000 + 500); // the same moment, worked out anew
-        awake.wakeAt(bootMs() + 7200 * 1000);
+        awake.wakeComputerAt(bootMs() + 3600 * 1000 + 500); // the same moment, worked out anew
+        awake.wakeComputerAt(bootMs() + 7200 * 1000);
         QTRY_COMPARE(wakeAlarms(), QStringList{"clockid 9 7199"});
-        awake.wakeAt(-1);
+        awake.wakeComputerAt(-1);
         QTRY_COMPARE(wakeAlarms(), QStringList{});
     }
 
@@ -449,9 +449,9 @@ private slots:
         g_warnings.clear();
         const auto previous = qInstallMessageHandler(recordWarnings);
         SystemAwake awake(wrapper);
-        awake.wakeAt(bootMs() + 60000);
+        awake.wakeComputerAt(bootMs() + 60000);
         QTRY_VERIFY(!g_warnings.isEmpty());
-        awake.wakeAt(bootMs() + 120000);
+        awake.wakeComputerAt(bootMs() + 120000);
         QTest::qWait(300);
         qInstallMessageHandler(previous);
         QCOMPARE(g_warnings.size(), 1);

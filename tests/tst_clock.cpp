@@ -15,8 +15,7 @@ private slots:
         FormFixture f;
         f.clock.setTime(23, 0, 0);
         f.tick(0);
-        f.setFields(0, 1, 30, 0);
-        f.start();
+        f.arm(0, 1, 30, 0);
         TForm1& w = *f.form;
         QVERIFY(w.alarmStarted->Visible());
         QCOMPARE(w.Label13->text(), QString("01:30:00"));
@@ -50,9 +49,7 @@ private slots:
         QFETCH(bool, armed);
         QFETCH(QString, target);
         FormFixture f;
-        f.selectTab(1);
-        f.setFields(1, h, m, s);
-        f.start();
+        f.arm(1, h, m, s);
         TForm1& w = *f.form;
         QCOMPARE(w.timerStarted->Visible(), armed);
         QCOMPARE(w.Label11->text(), target);
@@ -80,11 +77,8 @@ private slots:
     void stopLeavesNumbersAndOtherClock()
     {
         FormFixture f;
-        f.setFields(0, 13, 0, 0);
-        f.start();
-        f.selectTab(1);
-        f.setFields(1, 0, 2, 0);
-        f.start();
+        f.arm(0, 13, 0, 0);
+        f.arm(1, 0, 2, 0);
         f.tick();
         f.stop();
         TForm1& w = *f.form;
@@ -134,9 +128,7 @@ private slots:
             f.start();
         }
         if (timerRuns) {
-            f.selectTab(1);
-            f.setFields(1, 0, 0, 30);
-            f.start();
+            f.arm(1, 0, 0, 30);
         }
         f.selectTab(1 - tab);
         f.selectTab(tab);
@@ -152,9 +144,7 @@ private slots:
     void timerIgnoresWallClockChanges()
     {
         FormFixture f;
-        f.selectTab(1);
-        f.setFields(1, 0, 0, 10);
-        f.start();
+        f.arm(1, 0, 0, 10);
         f.tick();
         f.clock.moveWallBy(-3600);
         f.tick();
@@ -172,8 +162,7 @@ private slots:
         f.form->CheckBox6->setChecked(true);
         f.clock.setTime(10, 0, 0);
         f.tick(0);
-        f.setFields(0, 10, 0, 0);
-        f.start(); // a day away
+        f.arm(0, 10, 0, 0); // a day away
         int ringsAt = -1;
         f.dialogs.onMessage = [&](const QString&) { ringsAt = f.form->state().CurHour * 3600 +
                                                               f.form->state().CurMin * 60 +
@@ -200,11 +189,8 @@ private slots:
         f.form->Edit1->setText("timer");
         f.clock.setTime(12, 0, 0);
         f.tick(0);
-        f.setFields(0, 12, 0, 2);
-        f.start();
-        f.selectTab(1);
-        f.setFields(1, 0, 0, 2);
-        f.start();
+        f.arm(0, 12, 0, 2);
+        f.arm(1, 0, 0, 2);
         f.selectTab(tab);
         f.tick();
         f.tick();
@@ -228,11 +214,8 @@ private slots:
         QFETCH(int, tab);
         QFETCH(bool, stopEnabled);
         FormFixture f;
-        f.setFields(0, 18, 0, 0);
-        f.start();
-        f.selectTab(1);
-        f.setFields(1, 0, 0, 1);
-        f.start();
+        f.arm(0, 18, 0, 0);
+        f.arm(1, 0, 0, 1);
         f.selectTab(tab);
         f.tick();
         QVERIFY(!f.form->timerStarted->Visible());

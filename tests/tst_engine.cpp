@@ -274,6 +274,8 @@ private slots:
         QTest::newRow("timer stopped") << QStringList{"a30", "t5", "-t"} << qint64(29502);
         QTest::newRow("both stopped") << QStringList{"a30", "t5", "-t", "-a"} << qint64(-1);
         QTest::newRow("a refused start arms nothing") << QStringList{"t0"} << qint64(-1);
+        QTest::newRow("a refused start leaves a running timer as it was")
+            << QStringList{"t5", "t0"} << qint64(4502);
         QTest::newRow("after the timer's completion, the alarm")
             << QStringList{"a30", "t5", "w"} << qint64(29502);
         QTest::newRow("after both completions, nothing")
@@ -288,7 +290,7 @@ private slots:
         Away a;
         const qint64 start = a.clock.bootMs();
         QVERIFY(a.run(steps));
-        QVERIFY(a.tick.asleep());
+        QVERIFY(a.tick.idle());
         QCOMPARE(a.tick.dueBootMs() < 0 ? qint64(-1) : a.tick.dueBootMs() - start, wakeAfterMs);
     }
 
@@ -474,7 +476,7 @@ private slots:
         QCOMPARE(read.count(), 1);
         QCOMPARE(left.count(), 1);
         QCOMPARE(left.first().at(1).toString(), QStringLiteral("00:00:53"));
-        QCOMPARE(a.tick.asleep(), awayAgainAtOnce);
+        QCOMPARE(a.tick.idle(), awayAgainAtOnce);
     }
 };
 

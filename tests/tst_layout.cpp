@@ -290,11 +290,10 @@ private slots:
         QFETCH(QStringList, order);
         FormFixture f;
         TForm1& w = *f.form;
-        f.selectTab(tab);
-        if (running) {
-            f.setFields(tab, 0, 10, 0);
-            f.start();
-        }
+        if (running)
+            f.arm(tab, 0, 10, 0);
+        else
+            f.selectTab(tab);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.activateWindow();

@@ -66,21 +66,16 @@ private slots:
         const int ticks = 48 * 3600;
         for (int i = 0; i < ticks; ++i) {
             if (!w.timerStarted->Visible()) {
-                f.selectTab(1);
                 const int seconds = pick(1, 3 * 3600);
-                f.setFields(1, seconds / 3600, seconds / 60 % 60, seconds % 60);
-                f.start();
+                f.arm(1, seconds / 3600, seconds / 60 % 60, seconds % 60);
                 ++timerArmings;
                 timerDueMs = f.clock.bootMs() + seconds * 1000LL;
             }
             if (!w.alarmStarted->Visible()) {
-                f.selectTab(0);
                 alarmDue = f.clock.now().addSecs(pick(2, 5 * 3600));
                 alarmDue.setTime(QTime(alarmDue.time().hour(), alarmDue.time().minute(),
                                        alarmDue.time().second()));
-                f.setFields(0, alarmDue.time().hour(), alarmDue.time().minute(),
-                            alarmDue.time().second());
-                f.start();
+                f.arm(0, alarmDue.time().hour(), alarmDue.time().minute(), alarmDue.time().second());
                 ++alarmArmings;
             }
             // Just after each wall-clock second, as the real tick source delivers them; now and

@@ -16,16 +16,11 @@ class RealWindowTest : public QObject
 {
     Q_OBJECT
 
-    SystemClock clock;
-    QtDialogs dialogs;
-    FakeOs os;
-    WakeSource wake{clock};
-    FakeAwake awake;
-    FakeSound sound;
+    WiredServices<SystemClock, QtDialogs> wired;
 
     std::unique_ptr<TForm1> showForm()
     {
-        auto form = std::make_unique<TForm1>(Services{clock, dialogs, os, wake, awake, sound});
+        auto form = std::make_unique<TForm1>(wired.services());
         form->show();
         if (!QTest::qWaitForWindowExposed(form.get()))
             return nullptr;
@@ -315,11 +310,11 @@ private slots:
         poll.start(20);
         QString chosen;
         if (kind == "message")
-            dialogs.showMessage(form.get(), "Готово!");
+            wired.dialogs.showMessage(form.get(), "Готово!");
         else if (kind == "error")
-            dialogs.showError(form.get(), "Ошибка.");
+            wired.dialogs.showError(form.get(), "Ошибка.");
         else
-            chosen = dialogs.getOpenFileName(form.get());
+            chosen = wired.dialogs.getOpenFileName(form.get());
         QVERIFY(seen.box);
         QVERIFY2(!seen.transient, "the box is transient for another window");
         QVERIFY(seen.window);
@@ -380,11 +375,11 @@ private slots:
         });
         poll.start(20);
         if (kind == "message")
-            dialogs.showMessage(form.get(), "Готово!");
+            wired.dialogs.showMessage(form.get(), "Готово!");
         else if (kind == "error")
-            dialogs.showError(form.get(), "Ошибка.");
+            wired.dialogs.showError(form.get(), "Ошибка.");
         else
-            dialogs.getOpenFileName(form.get());
+            wired.dialogs.getOpenFileName(form.get());
         QCOMPARE(seen, int(onTop));
     }
 
@@ -434,7 +429,7 @@ private slots:
             ok->click();
         });
         poll.start(20);
-        dialogs.showMessage(form.get(), text);
+        wired.dialogs.showMessage(form.get(), text);
         QVERIFY(seen.box);
         QVERIFY2(seen.fits, qPrintable(seen.size));
         QVERIFY(seen.buttonOnScreen);
@@ -467,7 +462,7 @@ private slots:
             box->close();
         });
         poll.start(20);
-        dialogs.getOpenFileName(form.get());
+        wired.dialogs.getOpenFileName(form.get());
         QVERIFY(!texts.isEmpty());
         for (const char* english : {"Look in:", "File name:", "Files of type:", "&Open", "Open", "Cancel"})
             QVERIFY2(!texts.contains(english), qPrintable(texts.join('|')));

@@ -47,6 +47,8 @@ private slots:
                 ringing.end();
             else if (step == "limit")
                 QTRY_VERIFY_WITH_TIMEOUT(!ringing.ringing(), 10 * limitMs);
+            else
+                QFAIL(qPrintable("a step this test does not know: " + step));
         }
         QCOMPARE(fake.calls, sound);
     }

@@ -124,7 +124,7 @@ private slots:
         dialogs.onMessage = [&](const QString& text) {
             if (nested && text == "timer") {
                 clock.advanceMs(1000); // the alarm's second comes while this box is open
-                form->Timer1Timer(form->tickSource());
+                deliverTick(*form);
                 return;
             }
             QObject::connect(form, &TForm1::closed, [&] { ended = true; });
@@ -163,7 +163,7 @@ private slots:
             form->tickSource()->stop(); // the test ticks by hand
             // The alarm, two seconds away, with a message, a launch entry and powering off.
             clock.setTime(9, 0, 0);
-            form->Timer1Timer(form->tickSource());
+            deliverTick(*form);
             form->CSpinEdit4->setText("9");
             form->CSpinEdit5->setText("0");
             form->CSpinEdit6->setText("2");
@@ -181,7 +181,7 @@ private slots:
             form->ComboBox1->setCurrentIndex(3);
             form->Button1Click(form->Button1);
             clock.advanceMs(1000);
-            form->Timer1Timer(form->tickSource()); // the timer completes
+            deliverTick(*form); // the timer completes
         });
         const Program program{clock, dialogs, os, {}};
         QCOMPARE(program.run(*static_cast<Application*>(qApp)), 0);

@@ -74,14 +74,8 @@ private slots:
 
     void topLineWrittenAtCreation()
     {
-        FakeClock clock;
-        clock.set(QDateTime(QDate(2026, 1, 1), QTime(6, 30, 1)));
-        FakeDialogs dialogs;
-        FakeOs os;
-        WakeSource wake(clock);
-        FakeAwake awake;
-        FakeSound sound;
-        TForm1 form(Services{clock, dialogs, os, wake, awake, sound});
+        FormFixture f(QDateTime(QDate(2026, 1, 1), QTime(6, 30, 1)));
+        const TForm1& form = *f.form;
         QCOMPARE(form.Label1->text(), QString("Текщее время:   06:30:01"));
         // The line is as wide as its text: nothing of it is clipped.
         QVERIFY(form.Label1->width() >= form.Label1->sizeHint().width());

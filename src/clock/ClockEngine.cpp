@@ -36,8 +36,8 @@ qint64 nextOccurrence(qint64 since, int hour, int minute, int second)
 }
 } // namespace
 
-ClockEngine::ClockEngine(const Clock& clock, WakeSource& wake, Awake& awake, QObject* parent)
-    : QObject(parent), m_clock(clock), m_awake(awake), m_tick(clock, wake)
+ClockEngine::ClockEngine(const Clock& clock, WakeSource& programWake, Awake& awake, QObject* parent)
+    : QObject(parent), m_clock(clock), m_awake(awake), m_tick(clock, programWake)
 {
     connect(&m_tick, &TickSource::Timer, this, &ClockEngine::tick);
 }
@@ -76,9 +76,7 @@ void ClockEngine::armAlarm(int hour, int minute, int second)
     // Counted from the current-time fields the last refresh left, as the next tick continues from
     // there.
     S.AlarmSince = S.CurWall;
-    const qint64 left =
-        nextOccurrence(S.AlarmSince, S.AlarmHour, S.AlarmMin, S.AlarmSec) - S.AlarmSince;
-    splitHMS(left, S.LeftHour, S.LeftMin, S.LeftSec);
+    splitHMS(alarmDueWall() - S.AlarmSince, S.LeftHour, S.LeftMin, S.LeftSec);
     m_alarmArmed = true;
     m_alarmSleptAt = m_clock.sleptMs();
     dueChanged();
@@ -86,20 +84,30 @@ void ClockEngine::armAlarm(int hour, int minute, int second)
 
 bool ClockEngine::armTimer(int hours, int minutes, int seconds)
 {
+    // A negative field (typed, still focused) could otherwise make a timer that never ends.
+    // Refused, a running timer runs on as it was; a stopped one keeps the numbers asked for.
+    const bool refused = totalSeconds(hours, minutes, seconds) <= 0;
+    if (refused && m_timerArmed)
+        return false;
     S.TimerSec = seconds;
     S.TimerMin = minutes;
     S.TimerHour = hours;
-    // A negative field (typed, still focused) could otherwise make a timer that never ends.
-    if (totalSeconds(S.TimerHour, S.TimerMin, S.TimerSec) <= 0) {
-        dueChanged(); // an armed timer's numbers have changed
+    if (refused)
         return false;
-    }
     S.TimerArmedMs = m_clock.bootMs();
     S.TimerArmedMsInto = m_clock.now().time().msec();
     S.TimerTaken = 0;
     m_timerArmed = true;
     m_timerSleptAt = m_clock.sleptMs();
     dueChanged();
+    return true;
+}
+
+bool ClockEngine::arm(Kind kind, int hours, int minutes, int seconds)
+{
+    if (kind == Kind::Timer)
+        return armTimer(hours, minutes, seconds);
+    armAlarm(hours, minutes, seconds);
     return true;
 }
 
@@ -123,50 +131,65 @@ void ClockEngine::complete(Kind kind, qint64 lateMs)
     --m_completing;
 }
 
+qint64 ClockEngine::alarmDueWall() const
+{
+    return nextOccurrence(S.AlarmSince, S.AlarmHour, S.AlarmMin, S.AlarmSec);
+}
+
+qint64 ClockEngine::timerDueBootMs() const
+{
+    // The ticks come on second boundaries: the timer ends on the boundary its last second
+    // reaches, counted from the arming's.
+    return S.TimerArmedMs - S.TimerArmedMsInto +
+           (S.TimerTaken + totalSeconds(S.TimerHour, S.TimerMin, S.TimerSec)) * 1000;
+}
+
 void ClockEngine::tick()
 {
-    // Asleep, the tick comes only when something is due or the wall clock changed, and takes the
+    // Idle, the tick comes only when something is due or the wall clock changed, and takes the
     // seconds that have passed since the last: maybe none.
-    const bool woken = m_tick.asleep();
+    const bool idle = m_tick.idle();
     readTime();
-
-    if (m_alarmArmed) {
-        // A clock moved back completes nothing: the alarm counts on from the new time.
-        if (S.CurWall < S.AlarmSince)
-            S.AlarmSince = S.CurWall;
-        const qint64 dueAt = nextOccurrence(S.AlarmSince, S.AlarmHour, S.AlarmMin, S.AlarmSec);
-        const bool isDue = S.CurWall >= dueAt;
-        if (!isDue)
-            S.AlarmSince = S.CurWall;
-        splitHMS(isDue ? 0 : dueAt - S.CurWall, S.LeftHour, S.LeftMin, S.LeftSec);
-        emit leftCounted(Kind::Alarm, FormatHMS(S.LeftHour, S.LeftMin, S.LeftSec));
-        if (isDue)
-            complete(Kind::Alarm, (S.CurWall - dueAt) * 1000);
-    }
-
+    if (m_alarmArmed)
+        tickAlarm();
     // Read after the alarm's part: its completion may have run a nested tick meanwhile.
-    if (m_timerArmed) {
-        // One second a tick, as the display expects; more when whole seconds have passed that
-        // no tick took off (a late or merged tick, a sleep). Woken, the second boundaries passed
-        // since the last tick, as many ticks as would have come.
-        const qint64 dueAtMs = S.TimerArmedMs - S.TimerArmedMsInto +
-                               (S.TimerTaken + totalSeconds(S.TimerHour, S.TimerMin, S.TimerSec)) *
-                                   1000;
-        const qint64 sinceArming = m_clock.bootMs() - S.TimerArmedMs;
-        const qint64 taken =
-            woken ? qMax<qint64>(0, (sinceArming + S.TimerArmedMsInto) / 1000 - S.TimerTaken)
-                  : qMax<qint64>(1, sinceArming / 1000 - S.TimerTaken);
-        S.TimerTaken += taken;
-        const qint64 left =
-            qMax<qint64>(0, totalSeconds(S.TimerHour, S.TimerMin, S.TimerSec) - taken);
-        splitHMS(left, S.TimerHour, S.TimerMin, S.TimerSec);
-        emit leftCounted(Kind::Timer, FormatHMS(S.TimerHour, S.TimerMin, S.TimerSec));
-        if (left == 0)
-            complete(Kind::Timer, m_clock.bootMs() - dueAtMs);
-    }
-
+    if (m_timerArmed)
+        tickTimer(idle);
     // Read anew: a completion's box may have shown the window meanwhile.
     dueChanged();
+}
+
+void ClockEngine::tickAlarm()
+{
+    // A clock moved back completes nothing: the alarm counts on from the new time.
+    if (S.CurWall < S.AlarmSince)
+        S.AlarmSince = S.CurWall;
+    const qint64 dueAt = alarmDueWall();
+    const bool isDue = S.CurWall >= dueAt;
+    if (!isDue)
+        S.AlarmSince = S.CurWall;
+    splitHMS(isDue ? 0 : dueAt - S.CurWall, S.LeftHour, S.LeftMin, S.LeftSec);
+    emit leftCounted(Kind::Alarm, FormatHMS(S.LeftHour, S.LeftMin, S.LeftSec));
+    if (isDue)
+        complete(Kind::Alarm, (S.CurWall - dueAt) * 1000);
+}
+
+void ClockEngine::tickTimer(bool idle)
+{
+    // One second a tick, as the display expects; more when whole seconds have passed that
+    // no tick took off (a late or merged tick, a sleep). From idle, the second boundaries passed
+    // since the last tick, as many ticks as would have come.
+    const qint64 dueAtMs = timerDueBootMs();
+    const qint64 sinceArming = m_clock.bootMs() - S.TimerArmedMs;
+    const qint64 taken =
+        idle ? qMax<qint64>(0, (sinceArming + S.TimerArmedMsInto) / 1000 - S.TimerTaken)
+             : qMax<qint64>(1, sinceArming / 1000 - S.TimerTaken);
+    S.TimerTaken += taken;
+    const qint64 left = qMax<qint64>(0, totalSeconds(S.TimerHour, S.TimerMin, S.TimerSec) - taken);
+    splitHMS(left, S.TimerHour, S.TimerMin, S.TimerSec);
+    emit leftCounted(Kind::Timer, FormatHMS(S.TimerHour, S.TimerMin, S.TimerSec));
+    if (left == 0)
+        complete(Kind::Timer, m_clock.bootMs() - dueAtMs);
 }
 
 void ClockEngine::dueChanged()
@@ -175,9 +198,9 @@ void ClockEngine::dueChanged()
         return;
     const qint64 next = nextCompletionBootMs();
     m_awake.hold(next >= 0 || m_completing > 0);
-    m_awake.wakeAt(next);
-    if (m_tick.asleep())
-        m_tick.sleepUntil(nextDueBootMs());
+    m_awake.wakeComputerAt(next);
+    if (m_tick.idle())
+        m_tick.idleUntil(nextDueBootMs());
 }
 
 void ClockEngine::setOnScreen(bool onScreen)
@@ -187,15 +210,15 @@ void ClockEngine::setOnScreen(bool onScreen)
     // something is due. Back on screen, the labels are brought up to date before the window is
     // drawn, and the tick goes on each second.
     if (!onScreen) {
-        if (!m_tick.asleep())
-            m_tick.sleepUntil(nextDueBootMs());
-    } else if (m_tick.asleep()) {
+        if (!m_tick.idle())
+            m_tick.idleUntil(nextDueBootMs());
+    } else if (m_tick.idle()) {
         QMetaObject::invokeMethod(this, [this] {
-            if (!m_tick.asleep() || m_ended)
+            if (!m_tick.idle() || m_ended)
                 return;
             tick();
             if (m_onScreen)
-                m_tick.wake();
+                m_tick.tickEachSecond();
         }, Qt::QueuedConnection);
     }
 }
@@ -204,7 +227,7 @@ void ClockEngine::end()
 {
     m_ended = true;
     m_tick.stop();
-    m_awake.wakeAt(-1);
+    m_awake.wakeComputerAt(-1);
     m_awake.hold(false);
 }
 
@@ -220,14 +243,10 @@ qint64 ClockEngine::nextCompletionBootMs() const
     if (m_alarmArmed) {
         const QDateTime wall = m_clock.now();
         const qint64 wallMs = wallSeconds(wall) * 1000 + wall.time().msec();
-        const qint64 dueAt = nextOccurrence(S.AlarmSince, S.AlarmHour, S.AlarmMin, S.AlarmSec);
-        due = now + dueAt * 1000 - wallMs + kTickMarginMs;
+        due = now + alarmDueWall() * 1000 - wallMs + kTickMarginMs;
     }
-    if (m_timerArmed) {
-        const qint64 left = totalSeconds(S.TimerHour, S.TimerMin, S.TimerSec);
-        due = sooner(due, S.TimerArmedMs - S.TimerArmedMsInto + (S.TimerTaken + left) * 1000 +
-                              kTickMarginMs);
-    }
+    if (m_timerArmed)
+        due = sooner(due, timerDueBootMs() + kTickMarginMs);
     // Never at once: a moment already past would wake the program again and again.
     return due < 0 ? -1 : qMax(due, now + kTickMarginMs);
 }

@@ -17,6 +17,8 @@ struct ClockState {
     QString CurrentTimeText;
     int TimerHour = 0, TimerMin = 0, TimerSec = 0;
     int AlarmHour = 0, AlarmMin = 0, AlarmSec = 0;
+    // The alarm's time left, as its last tick counted it; the timer counts down in its own
+    // fields above.
     int LeftHour = 0, LeftMin = 0, LeftSec = 0;
 
     // Wall time (seconds on the local calendar) of the current-time fields, and
@@ -51,7 +53,8 @@ public:
     Q_ENUM(Arrival)
     static constexpr qint64 kLateAfterMs = 60 * 1000;
 
-    ClockEngine(const Clock& clock, WakeSource& wake, Awake& awake, QObject* parent = nullptr);
+    // `programWake` ends the tick's idle waits; `awake` keeps the computer awake and wakes it.
+    ClockEngine(const Clock& clock, WakeSource& programWake, Awake& awake, QObject* parent = nullptr);
 
     // Starts the tick, each second from the next second boundary.
     void start();
@@ -65,9 +68,12 @@ public:
     // Arms the alarm for the next time the clock shows this time of day after the current-time
     // fields (a time equal to them is a day away).
     void armAlarm(int hour, int minute, int second);
-    // Arms the timer for this long; refuses a duration that is not above zero (the fields keep
-    // what was asked) and leaves the timer as it was.
+    // Arms the timer for this long; refuses a duration that is not above zero and leaves the
+    // timer as it was: a running one runs on, its numbers untouched; a stopped one keeps the
+    // numbers asked for.
     bool armTimer(int hours, int minutes, int seconds);
+    // Either of the two above, by kind; false when the timer refused.
+    bool arm(Kind kind, int hours, int minutes, int seconds);
     void disarm(Kind kind);
     // One tick: the current time, then each armed clock counted down and, when due, disarmed and
     // reported due. A completion may run ticks of its own (a box's loop) before this one ends.
@@ -100,6 +106,13 @@ private:
     // moves without the wall clock being set.
     qint64 nextDueBootMs() const;
     void complete(Kind kind, qint64 lateMs);
+    // Each clock's part of a tick; `idle`: the tick came from an idle wait.
+    void tickAlarm();
+    void tickTimer(bool idle);
+    // The wall time (wallSeconds()) the running alarm is due at.
+    qint64 alarmDueWall() const;
+    // The boot-clock moment the running timer's last second ends.
+    qint64 timerDueBootMs() const;
 
     const Clock& m_clock;
     Awake& m_awake;

@@ -10,7 +10,7 @@ TickSource::TickSource(const Clock& clock, WakeSource& wake, QObject* parent)
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &TickSource::fire);
     connect(&m_wake, &WakeSource::woken, this, [this] {
-        if (m_running && m_asleep)
+        if (m_running && m_idle)
             emit Timer(this);
     });
 }
@@ -24,7 +24,7 @@ int TickSource::delayAfter(int msIntoSecond)
 void TickSource::start()
 {
     m_running = true;
-    if (m_asleep)
+    if (m_idle)
         m_wake.arm(m_dueBootMs);
     else
         rearm();
@@ -37,20 +37,20 @@ void TickSource::stop()
     m_wake.disarm();
 }
 
-void TickSource::sleepUntil(qint64 dueBootMs)
+void TickSource::idleUntil(qint64 dueBootMs)
 {
-    m_asleep = true;
+    m_idle = true;
     m_dueBootMs = dueBootMs;
     m_timer.stop();
     if (m_running)
         m_wake.arm(dueBootMs);
 }
 
-void TickSource::wake()
+void TickSource::tickEachSecond()
 {
-    if (!m_asleep)
+    if (!m_idle)
         return;
-    m_asleep = false;
+    m_idle = false;
     m_dueBootMs = -1;
     m_wake.disarm();
     if (m_running)

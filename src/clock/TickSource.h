@@ -9,8 +9,9 @@ class WakeSource;
 // The one-second heartbeat. A fixed 1000 ms interval drifts against the wall
 // clock and sooner or later skips or repeats a second on screen, so each tick
 // is re-armed for just after the next wall-clock second boundary.
-// Asleep (nothing of the window on screen), it ticks only when something is due or the
-// wall clock changes, so that a program in the tray costs nothing between.
+// Idle (nothing of the window on screen), it ticks only when something is due or the wall clock
+// changes, as the program's wake source tells it, so that a program in the tray costs nothing
+// between.
 class TickSource : public QObject
 {
     Q_OBJECT
@@ -25,13 +26,13 @@ public:
     void start();
     void stop();
 
-    // Until wake(), one tick at dueBootMs (a Clock::bootMs() reading; none when negative) and
-    // one at each change of the wall clock or time zone, and no other.
-    void sleepUntil(qint64 dueBootMs);
+    // Idle until tickEachSecond(): one tick at dueBootMs (a Clock::bootMs() reading; none when
+    // negative) and one at each change of the wall clock or time zone, and no other.
+    void idleUntil(qint64 dueBootMs);
     // Ticks each second again, from the next second boundary.
-    void wake();
-    bool asleep() const { return m_asleep; }
-    // The moment asked for by the last sleepUntil.
+    void tickEachSecond();
+    bool idle() const { return m_idle; }
+    // The moment asked for by the last idleUntil.
     qint64 dueBootMs() const { return m_dueBootMs; }
 
 signals:
@@ -45,8 +46,9 @@ private:
 
     const Clock& m_clock;
     QTimer m_timer;
+    // What ends an idle wait: it wakes the program, not the computer.
     WakeSource& m_wake;
     bool m_running = false;
-    bool m_asleep = false;
+    bool m_idle = false;
     qint64 m_dueBootMs = -1;
 };

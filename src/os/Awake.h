@@ -16,8 +16,8 @@ public:
     // Held from arming until nothing is armed or completing.
     virtual void hold(bool held) = 0;
     // The computer is woken from sleep at this boot-clock moment (Clock::bootMs()); none when
-    // negative.
-    virtual void wakeAt(qint64 dueBootMs) = 0;
+    // negative. (The program itself is woken by its WakeSource.)
+    virtual void wakeComputerAt(qint64 dueBootMs) = 0;
     virtual void keepScreenOn(bool on) = 0;
 
 protected:
@@ -38,7 +38,7 @@ public:
     ~SystemAwake() override;
 
     void hold(bool held) override;
-    void wakeAt(qint64 dueBootMs) override;
+    void wakeComputerAt(qint64 dueBootMs) override;
     void keepScreenOn(bool on) override;
 
 private:

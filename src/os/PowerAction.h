@@ -2,10 +2,28 @@
 
 // What a clock's action list asks of the session; free of Qt so that the Windows
 // layer can be run on its own.
+#include <optional>
+
 enum class SessionEnd { LogOff, Restart, PowerOff };
 
-// Index 0 does nothing; any other index enables the shutdown privilege first, and 1, 2 and 3
-// then ask to log off, restart and power off. `Os` has enableShutdownPrivilege() and
+// The session's end an action index asks for: 1, 2 and 3 log off, restart and power off; 0 (no
+// action) and an index that names no item (a text edited away from the list) ask for none.
+inline std::optional<SessionEnd> sessionEndFor(int index)
+{
+    switch (index) {
+    case 1:
+        return SessionEnd::LogOff;
+    case 2:
+        return SessionEnd::Restart;
+    case 3:
+        return SessionEnd::PowerOff;
+    default:
+        return std::nullopt;
+    }
+}
+
+// Index 0 does nothing; any other index enables the shutdown privilege first, then asks for the
+// session's end it names, if any. `Os` has enableShutdownPrivilege() and
 // requestSessionEnd(SessionEnd).
 template <class Os>
 void requestPowerAction(int index, Os& os)
@@ -13,17 +31,6 @@ void requestPowerAction(int index, Os& os)
     if (index == 0)
         return;
     os.enableShutdownPrivilege();
-    switch (index) {
-    case 1:
-        os.requestSessionEnd(SessionEnd::LogOff);
-        break;
-    case 2:
-        os.requestSessionEnd(SessionEnd::Restart);
-        break;
-    case 3:
-        os.requestSessionEnd(SessionEnd::PowerOff);
-        break;
-    default:
-        break;
-    }
+    if (const std::optional<SessionEnd> end = sessionEndFor(index))
+        os.requestSessionEnd(*end);
 }

@@ -13,10 +13,10 @@ trap 'cleanup; rm -rf "$cleanup_home" "$XDG_RUNTIME_DIR"' EXIT
 KWIN_FOCUS_LEVEL=${E2E_KWIN_FOCUS:?} start_kde
 start_app
 
+timer_message_on
 typing_full_screen_when_due 5
 wait_for "$T" box_shown || fail "no message box"
 BOX=$(box)
-attention() { xprop -id "$BOX" _NET_WM_STATE | grep -q DEMANDS_ATTENTION; }
 in_front() { active_is "$BOX" && [ "$(stack_index "$BOX")" -gt "$(stack_index "$OTHER")" ]; }
 wait_for "$T" eval 'in_front || attention' ||
     fail "the box neither came in front nor asked for attention: $(xprop -id "$BOX" _NET_WM_STATE); active $(xdotool getactivewindow)"
@@ -31,6 +31,5 @@ expect_box_in_front "answered"
 close_box "answered"
 echo "ok - kwin at focus-stealing prevention level $E2E_KWIN_FOCUS: the box over a full-screen program $how"
 kill "$APP"
-wait_app_exit
-[ "$RC" = 0 ] || fail "ended by a signal: exit code $RC"
+expect_clean_exit "ended by a signal"
 echo "1 passed, 0 failed"

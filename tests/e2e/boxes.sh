@@ -55,7 +55,7 @@ start_app
 wait_for "$T" tray_icon || fail "no tray icon in the tray host"
 prepare_timer
 # "Остановить таймер" is on from the first Start on.
-MENU_SHOWN=1${MENU_SHOWN:1} MENU_TRAY=1${MENU_TRAY:1} MENU_MINIMISED=1${MENU_MINIMISED:1}
+menu_stops 1 0
 
 for round in $(seq 1 "$ROUNDS"); do
     # The box, then the main window minimised into the tray by the window manager.
@@ -99,15 +99,7 @@ echo "ok - a box leaves the window minimised on the task bar"
 
 # The person typing in another program's full-screen window when the box comes: the box
 # comes above it, with the focus (expect_box_in_front).
-xmessage -name other "another program" >/dev/null 2>&1 & other=$!; pids+=("$other")
-other_window() { xdo_search --onlyvisible --classname '^other$' 2>/dev/null | head -1; }
-wait_for "$T" eval '[ -n "$(other_window)" ]' || fail "no other program"
-OTHER=$(other_window)
-arm_timer 3
-x11probe fullscreen "$OTHER"
-xdotool windowactivate --sync "$OTHER"
-wait_for "$T" eval 'xprop -id "$OTHER" _NET_WM_STATE | grep -q FULLSCREEN' || fail "the other program is not full screen"
-xdotool type --delay 50 "typing"
+typing_full_screen_when_due 3
 expect_box_in_front "over a full-screen program"
 [ "$(stack_index "$BOX")" -gt "$(stack_index "$OTHER")" ] ||
     fail "the box is below the full-screen program: $(xprop -root _NET_CLIENT_LIST_STACKING)"
@@ -132,8 +124,7 @@ xdotool set_desktop 0
 wait_for "$T" eval '[ "$(current_desktop)" = 0 ]' || fail "back to the first workspace"
 rm -f "$work/launched"; : >"$asked"
 echo "ok - the box opens on the workspace the person is on"
-tray_choose "Up Return" app_gone
-wait_app_exit
+choose_exit
 rm -f "$work/launched"; : >"$asked"
 
 # Asked to end while the box is open: nothing more is done.
@@ -148,8 +139,7 @@ for way in TERM HUP INT Выход; do
     else
         kill -"$way" "$APP"
     fi
-    wait_app_exit
-    [ "$RC" = 0 ] || fail "$way with the box open: exit code $RC"
+    expect_clean_exit "$way with the box open"
     # The completion's own word that it ended with the program, before anything was opened.
     grep -aq "completion cut short by the program's end" "$LOG" ||
         fail "$way with the box open: the completion went on: $(grep -a 'completion' "$LOG")"
@@ -165,12 +155,12 @@ sni_item
 timer_message_on
 arm_timer 1
 expect_box_in_front "notifier item"
-expect_sni shown "1${MENU_SHOWN:1}" "notifier item, box open"
+expect_sni shown "$MENU_SHOWN" "notifier item, box open"
 sni "click Свернуть"
-expect_sni tray "1${MENU_TRAY:1}" "notifier item, box open, Свернуть"
+expect_sni tray "$MENU_TRAY" "notifier item, box open, Свернуть"
 viewable "$BOX" || fail "notifier item: the box went with the window"
 sni activate
-expect_sni shown "1${MENU_SHOWN:1}" "notifier item, box open, activated"
+expect_sni shown "$MENU_SHOWN" "notifier item, box open, activated"
 expect_box_in_front "notifier item, activated"
 sni "click Выход"
 expect_clean_exit "notifier item: Выход with the box open"

@@ -7,7 +7,6 @@
 // bar "menu:" and its title.
 #include "Fakes.h"
 
-#include "ui/Fonts.h"
 #include "widgets/TTabControl.h"
 
 #include <QApplication>
@@ -18,14 +17,8 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    installFonts();
-    FakeClock clock;
-    FakeDialogs dialogs;
-    FakeOs os;
-    WakeSource wake(clock);
-    FakeAwake awake;
-    FakeSound sound;
-    TForm1 form(Services{clock, dialogs, os, wake, awake, sound});
+    FormFixture fixture;
+    TForm1& form = *fixture.form;
     form.ensurePolished();
     form.adjustSize();
 

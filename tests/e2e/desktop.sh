@@ -245,13 +245,8 @@ sni() {
     [[ $REPLY != error* ]] || fail "notifier host, $1: $REPLY"
 }
 # expect_sni PLACE MENU STEP: the X window reaches PLACE and the item's menu reads MENU.
-expect_sni() {
-    wait_for "$T" at "$1" || fail "$3: the window is $(place), not $1"
-    [ "$1" != tray ] || ! iconic_hint || fail "$3: in the tray, the window carries the minimised hint"
-    sni menu
-    [ "${REPLY#menu }" = "$2" ] || fail "$3: the window is $1 but the tray menu reads ${REPLY#menu }, not $2"
-    at "$1" || fail "$3: the window went from $1 to $(place) while the menu was read"
-}
+read_sni_menu() { sni menu; ROWS=${REPLY#menu }; }
+expect_sni() { expect_place_read read_sni_menu "$@"; }
 
 # Whether a notification area owns the screen's tray selection.
 tray_host() {

@@ -18,8 +18,7 @@ wait_for "$T" iconic || fail "close did not minimise the window onto the task ba
 kill -0 "$APP" || fail "close ended the program"
 echo "ok - close minimises onto the task bar"
 kill -TERM "$APP"
-wait_app_exit
-[ "$RC" = 0 ] || fail "SIGTERM exit code $RC"
+expect_clean_exit SIGTERM
 echo "ok - SIGTERM ends the program with exit code 0"
 
 # The session's end, with the window minimised on the task bar (close refuses): it ends.
@@ -30,8 +29,7 @@ close_window
 wait_for "$T" iconic || fail "close did not minimise the window onto the task bar (state: $(wm_state))"
 sm_do shutdown
 sm_says "save-done 1"
-wait_app_exit
-[ "$RC" = 0 ] || fail "the session's end: exit code $RC"
+expect_clean_exit "the session's end"
 sm_says closed
 echo "ok - the session's end ends the program minimised on the task bar with exit code 0"
 echo "1 passed, 0 failed"

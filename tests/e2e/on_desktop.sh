@@ -49,16 +49,16 @@ for round in $(seq 1 "$ROUNDS"); do
 done
 
 # "Остановить таймер" is on from the first Start on.
-MENU_SHOWN=1${MENU_SHOWN:1} MENU_TRAY=1${MENU_TRAY:1}
+menu_stops 1 0
 
 # The person typing in another program's full-screen window when the box comes: the box comes
 # above it with the focus, or, where the desktop refuses a program the focus it did not ask
 # for with an input (GNOME), the box asks for attention and comes in front when the person
 # answers the desktop's call (its "is ready" notification activates the window).
+timer_message_on
 typing_full_screen_when_due 5
 wait_for "$T" box_shown || fail "over another program: no message box"
 BOX=$(box)
-attention() { xprop -id "$BOX" _NET_WM_STATE | grep -q DEMANDS_ATTENTION; }
 if wait_for 5 eval 'active_is "$BOX" || attention'; then :; fi
 if ! active_is "$BOX" && attention; then
     echo "# the desktop refused the box the focus; it asks for attention"
@@ -90,7 +90,6 @@ echo "ok - minimised into the tray with the box open: the box stays, Показ�
 
 # «Поверх окон» on: the box comes above the main window, which stays above the others.
 switch_stay_on_top
-above() { xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_ABOVE; }
 wait_for "$T" above "$WIN" || fail "«Поверх окон» did not keep the main window above"
 arm_timer 1
 expect_box_in_front "«Поверх окон»"
@@ -107,8 +106,7 @@ if [ "$E2E_DESKTOP" = xfce ]; then
     # The person logs out while the box is open: the session manager ends the program.
     expect_box_in_front "logging out"
     xfce4-session-logout --logout
-    wait_app_exit
-    [ "$RC" = 0 ] || fail "logging out with the box open: exit code $RC"
+    expect_clean_exit "logging out with the box open"
     echo "ok - logging out of XFCE with the box open ends the program with exit code 0"
 else
     expect_box_in_front "Выход"

@@ -16,7 +16,6 @@ touch "$work/entry.txt"
 start_app
 wait_for "$T" tray_icon || fail "no tray icon in the tray host"
 
-above() { xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_ABOVE; }
 # expect_over WINDOW WHAT: WINDOW keeps above other programs and is stacked over the main window.
 over_main() { [ "$(stack_index "$1")" -gt "$(stack_index "$WIN")" ]; }
 expect_over() {
@@ -30,8 +29,7 @@ switch_stay_on_top   # on
 wait_for "$T" above "$WIN" || fail "«Поверх окон» did not keep the main window above"
 
 # The thanks window, from the tray menu's «О программе».
-thanks() { xdo_search --onlyvisible --name '^"Сказать спасибо"$' | head -1; }
-tray_choose "Up Up Return" eval '[ -n "$(thanks)" ]'
+tray_choose "Up Up Return" thanks_shown
 THANKS=$(thanks)
 expect_over "$THANKS" "the thanks window"
 x11probe close "$THANKS"

@@ -131,6 +131,8 @@ BOX_NAME='^Будильник таймер$'
 box() { xdo_search --onlyvisible --name "$BOX_NAME" 2>/dev/null | head -1; }
 box_shown() { [ -n "$(box)" ]; }
 no_box() { ! box_shown; }
+# The box asks the window manager for attention (the task bar calls the person).
+attention() { xprop -id "$BOX" _NET_WM_STATE | grep -q DEMANDS_ATTENTION; }
 # The box is on screen, viewable, normal and has the focus (the window manager gives it).
 expect_box_in_front() {
     wait_for "$T" box_shown || fail "$1: no message box"
@@ -139,7 +141,7 @@ expect_box_in_front() {
     viewable "$BOX" && [ "$(win_state "$BOX")" = Normal ] ||
         fail "$1: the box is $(win_state "$BOX"), not on screen"
     # Having the focus, it no longer asks for attention.
-    wait_for "$T" eval '! xprop -id "$BOX" _NET_WM_STATE | grep -q DEMANDS_ATTENTION' ||
+    wait_for "$T" eval '! attention' ||
         fail "$1: the box has the focus and still asks for attention"
 }
 close_box() {  # as a person does: Return in the box that has the focus
@@ -147,14 +149,13 @@ close_box() {  # as a person does: Return in the box that has the focus
     wait_for "$T" no_box || fail "$1: the box did not close"
 }
 
-# typing_full_screen_when_due SECONDS: the timer with its message armed for SECONDS, and the
+# typing_full_screen_when_due SECONDS: the timer (its message on) armed for SECONDS, and the
 # person typing in another program's full-screen window (OTHER, process "other") before it rings.
 typing_full_screen_when_due() {
     xmessage -name other "another program" >/dev/null 2>&1 & other=$!; pids+=("$other")
     other_window() { xdo_search --onlyvisible --classname '^other$' 2>/dev/null | head -1; }
     wait_for "$T" eval '[ -n "$(other_window)" ]' || fail "no other program"
     OTHER=$(other_window)
-    timer_message_on
     arm_timer "$1"
     x11probe fullscreen "$OTHER"
     xdotool windowactivate --sync "$OTHER"

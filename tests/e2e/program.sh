@@ -130,11 +130,15 @@ close_menu() {
 # A double click on the tray icon.
 tray_double_click() { click_icon "--repeat 2 --delay 80 1"; }
 
-# Reads the tray menu's entries: one digit each (1 enabled, 0 disabled) for "Остановить
-# таймер", "Остановить будильник", "Показать", "Свернуть", "О программе", "Выход". The
-# pointer is moved off the menu first so that no entry is drawn highlighted; the reading is
-# taken once two in a row agree.
-MENU_SHOWN=000111 MENU_MINIMISED=001111 MENU_TRAY=001011
+# The tray menu's entries, one digit each (1 enabled, 0 disabled): "Остановить таймер",
+# "Остановить будильник", "Показать", "Свернуть", "О программе", "Выход", for the window shown,
+# minimised and in the tray. menu_stops TIMER ALARM sets the two stop entries' digits.
+menu_stops() {
+    MENU_SHOWN=$1${2}0111 MENU_MINIMISED=$1${2}1111 MENU_TRAY=$1${2}1011
+}
+menu_stops 0 0
+# Reads the tray menu's entries, as above. The pointer is moved off the menu first so that no
+# entry is drawn highlighted; the reading is taken once two in a row agree.
 menu_entries() {
     local rows last="" n
     open_menu
@@ -149,15 +153,25 @@ menu_entries() {
     echo "$rows"
 }
 
-# expect_place PLACE MENU STEP: the window reaches PLACE, stays there while the tray menu is
-# read, and the menu reads MENU.
-expect_place() {
+# expect_place_read READER PLACE MENU STEP: the window reaches PLACE, stays there while READER
+# reads the tray menu into ROWS, and the menu reads MENU.
+expect_place_read() {
+    local reader=$1; shift
     wait_for "$T" at "$1" || fail "$3: the window is $(place), not $1"
     [ "$1" != tray ] || ! iconic_hint || fail "$3: in the tray, the window carries the minimised hint"
-    local rows; rows=$(menu_entries)
-    [ "$rows" = "$2" ] || fail "$3: the window is $1 but the tray menu reads $rows, not $2"
+    "$reader"
+    [ "$ROWS" = "$2" ] || fail "$3: the window is $1 but the tray menu reads $ROWS, not $2"
     at "$1" || fail "$3: the window went from $1 to $(place) while the menu was read"
 }
+# expect_place PLACE MENU STEP: the same with the menu read off the screen.
+read_tray_menu() { ROWS=$(menu_entries); }
+expect_place() { expect_place_read read_tray_menu "$@"; }
+
+# Windows of the program's own beside the main one.
+thanks() { xdo_search --onlyvisible --name '^"Сказать спасибо"$' | head -1; }
+thanks_shown() { [ -n "$(thanks)" ]; }
+# above WINDOW: the window manager keeps WINDOW above others.
+above() { xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_ABOVE; }
 
 # tray_choose "KEYS" CHECK...: opens the tray menu, presses the keys and waits until the
 # command CHECK succeeds.

@@ -40,8 +40,7 @@ done
 
 # "О программе" (second from the end) shows the thanks window; minimised by the window
 # manager, it comes back normal from the same entry.
-thanks() { xdo_search --onlyvisible --name '^"Сказать спасибо"$' | head -1; }
-tray_choose "Up Up Return" thanks
+tray_choose "Up Up Return" thanks_shown
 THANKS=$(thanks)
 # It asks not to be minimised; a window manager may or may not honour that.
 xdotool windowminimize "$THANKS"

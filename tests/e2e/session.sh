@@ -22,7 +22,7 @@ timer_message_on
 armed=$SECONDS
 arm_timer "$TIMER_SECONDS"
 # "Остановить таймер" is on from now on.
-MENU_SHOWN=1${MENU_SHOWN:1} MENU_TRAY=1${MENU_TRAY:1}
+menu_stops 1 0
 
 sm_do checkpoint
 sm_says "save-done 1"
@@ -49,8 +49,7 @@ close_box "the timer's message"
 
 sm_do shutdown
 sm_says "save-done 1"
-wait_app_exit
-[ "$RC" = 0 ] || fail "the session's end: exit code $RC"
+expect_clean_exit "the session's end"
 sm_says closed
 echo "ok - the session's end ends the program with exit code 0"
 
@@ -59,8 +58,7 @@ for sig in HUP INT; do
     sm_says registered
     wait_for "$T" tray_icon || fail "no tray icon in the tray host"
     kill -"$sig" "$APP"
-    wait_app_exit
-    [ "$RC" = 0 ] || fail "SIG$sig: exit code $RC"
+    expect_clean_exit "SIG$sig"
     sm_says closed
     echo "ok - SIG$sig ends the program with exit code 0"
 done

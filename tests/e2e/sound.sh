@@ -91,8 +91,7 @@ wait_for "$T" box_shown || fail "no box before SIGTERM"
 opened=$(recorded)
 sound_after "$opened" || fail "the box came in silence before SIGTERM"
 kill -TERM "$APP"
-wait_app_exit
-[ "$RC" = 0 ] || fail "SIGTERM ended the program with $RC"
+expect_clean_exit SIGTERM
 ended=$(recorded)
 if loud $((ended + 16000)) $((ended + 32000)); then fail "still heard after the program ended"; fi
 echo "ok - the program ended while it rang: silent after"

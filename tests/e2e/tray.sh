@@ -34,7 +34,6 @@ wait_for "$T" tray_icon || fail "no tray icon in the tray host"
 close_window
 wait_for "$T" hidden || fail "close did not hide"
 kill -TERM "$APP"
-wait_app_exit
-[ "$RC" = 0 ] || fail "SIGTERM exit code $RC"
+expect_clean_exit SIGTERM
 echo "ok - SIGTERM ends with exit code 0"
 echo "1 passed, 0 failed"

@@ -35,13 +35,11 @@ for round in $(seq 1 "$ROUNDS"); do
     fi
     echo "ok - XWayland round $round"
 done
-thanks() { xdo_search --onlyvisible --name '^"Сказать спасибо"$' | grep -q .; }
 sni "click О программе"
-wait_for "$T" thanks || fail "XWayland: О программе showed no thanks window"
+wait_for "$T" thanks_shown || fail "XWayland: О программе showed no thanks window"
 echo "ok - XWayland: О программе"
 sni "click Выход"
-wait_app_exit
-[ "$RC" = 0 ] || fail "XWayland: Выход exit code $RC"
+expect_clean_exit "XWayland: Выход"
 echo "ok - XWayland: Выход ends with exit code 0"
 
 # ---- Natively on Wayland ----
@@ -81,7 +79,6 @@ wait_for "$T" grep -aqF 'set_title(""Сказать спасибо"")' "$LOG" ||
     fail "Wayland: О программе showed no thanks window"
 echo "ok - Wayland: О программе"
 sni "click Выход"
-wait_app_exit
-[ "$RC" = 0 ] || fail "Wayland: Выход exit code $RC"
+expect_clean_exit "Wayland: Выход"
 echo "ok - Wayland: Выход ends with exit code 0"
 echo "1 passed, 0 failed"

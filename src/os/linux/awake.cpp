@@ -477,7 +477,7 @@ SystemAwake::~SystemAwake()
 
 void SystemAwake::hold(bool held) { d->suspend.set(held); }
 
-void SystemAwake::wakeAt(qint64 dueBootMs)
+void SystemAwake::wakeComputerAt(qint64 dueBootMs)
 {
     if (sameMoment(dueBootMs, d->wakeBootMs))
         return;

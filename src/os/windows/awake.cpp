@@ -35,7 +35,7 @@ void SystemAwake::hold(bool held)
     Win32Actions::keepAwake(d->held, d->screen);
 }
 
-void SystemAwake::wakeAt(qint64 dueBootMs)
+void SystemAwake::wakeComputerAt(qint64 dueBootMs)
 {
     if (sameMoment(dueBootMs, d->wakeBootMs))
         return;
