@@ -288,18 +288,22 @@ private slots:
         QTimer poll;
         connect(&poll, &QTimer::timeout, this, [&] {
             QWidget* box = QApplication::activeModalWidget();
-            if (!box || seen.box || !box->isVisible())
+            if (!box || !box->isVisible())
                 return;
-            seen.box = true;
-            seen.transient = box->windowHandle()->transientParent() != nullptr;
-            seen.window = box->windowType() == Qt::Window;
-            seen.modal = box->windowModality() == Qt::ApplicationModal;
-            seen.sameIcon = box->windowIcon().cacheKey() == form->windowIcon().cacheKey();
-            form->MenuItem3->trigger(); // «Свернуть»: into the tray
-            seen.onScreenInTray = form->isHidden() && box->isVisible();
-            form->MenuItem2->trigger(); // «Показать»
-            seen.onScreenShownAgain = form->isVisible() && box->isVisible() &&
-                                      QApplication::activeModalWidget() == box;
+            if (!seen.box) {
+                seen.box = true;
+                seen.transient = box->windowHandle()->transientParent() != nullptr;
+                seen.window = box->windowType() == Qt::Window;
+                seen.modal = box->windowModality() == Qt::ApplicationModal;
+                seen.sameIcon = box->windowIcon().cacheKey() == form->windowIcon().cacheKey();
+                form->MenuItem3->trigger(); // «Свернуть»: into the tray
+                seen.onScreenInTray = form->isHidden() && box->isVisible();
+                form->MenuItem2->trigger(); // «Показать»
+                seen.onScreenShownAgain = form->isVisible() && box->isVisible() &&
+                                          QApplication::activeModalWidget() == box;
+            }
+            // Answered until it has closed: on a busy machine the file dialog, still reading
+            // its folder, let an accept pass (the test then waited for it to its timeout).
             if (auto* dialog = qobject_cast<QFileDialog*>(box)) {
                 dialog->selectFile(file);
                 QMetaObject::invokeMethod(dialog, "accept");
