@@ -18,11 +18,13 @@ export WINEPREFIX=$(mktemp -d) WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder
 trap 'wineserver -k 2>/dev/null; cleanup; rm -rf "$WINEPREFIX"' EXIT
 start_desktop tray
 wineboot -i >/dev/null 2>&1; wineserver -w
-wine "$(ls "$out"/*-setup.exe)" /S; wineserver -w
 if [ -n "$other" ]; then
-    # Into a folder of its own (NSIS: /D last); it is started from there.
-    wine "$other" /S '/D=C:\other'; wineserver -w
+    # Installed first, and moved to a folder of its own, as the installer goes where an earlier
+    # one went.
+    wine "$other" /S; wineserver -w
+    mv "$WINEPREFIX/drive_c/Program Files/AlarmTimer" "$WINEPREFIX/drive_c/other"
 fi
+wine "$(ls "$out"/*-setup.exe)" /S; wineserver -w
 dir="$WINEPREFIX/drive_c/Program Files/AlarmTimer"
 cp "$out/build/bench/bare_window.exe" "$dir/"
 x86_64-w64-mingw32-strip "$dir/bare_window.exe"
