@@ -459,7 +459,8 @@ ocr_words() {  # ocr_words WINDOW: the words OCR reads in the window's picture, 
         # Otsu's threshold over the whole picture, and Leptonica's by tiles for a window of
         # several background colours (the thanks window's).
         for method in 0 1; do
-            tesseract "$out/ocr.png" - -l rus --psm 11 -c thresholding_method=$method 2>/dev/null
+            # One thread: tesseract's OpenMP threads spin, and on a busy machine ran for minutes.
+            OMP_THREAD_LIMIT=1 tesseract "$out/ocr.png" - -l rus --psm 11 -c thresholding_method=$method 2>/dev/null
         done
     done | tr -s ' \t' '\n\n' | sort -u
 }
