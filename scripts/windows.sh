@@ -69,8 +69,8 @@ cp "$qt"/notices/qt-third-party/*.txt "$dist/licenses/qt-third-party/"
 qt_version=$(sed -n 's/^set(PACKAGE_VERSION "\(.*\)")/\1/p' "$qt/lib/cmake/Qt6/Qt6ConfigVersionImpl.cmake")
 source_url=$(sed -n 's/^ALARM_SOURCE_URL:STRING=//p' "$out/build/CMakeCache.txt")
 sed -e "s|@VERSION@|$version|g; s|@QT_VERSION@|$qt_version|g; s|@SOURCE_URL@|$source_url|g" \
-    -e "s|@QT_SOURCE@|$(cat "$qt/notices/qt-source-version")|g" resources/windows/licenses.txt >"$out/licenses.txt"
-crlf "$out/licenses.txt" "$dist/licenses/README.txt"
+    -e "s|@QT_SOURCE@|$(cat "$qt/notices/qt-source-version")|g" -e 's/\r*$/\r/' \
+    resources/windows/licenses.txt >"$dist/licenses/README.txt"
 
 # The installer: every file it installs is listed for the uninstaller, which removes just those.
 files=$out/files.nsh
