@@ -6,8 +6,11 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -29,19 +32,27 @@ qint64 bootMs()
     return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-// The wake alarm helpers this process has started, and the timers they hold as
-// "clockid <id> <seconds left>".
-QStringList wakeAlarms()
+// The wake alarm helpers this process has started.
+QStringList wakeHelpers()
 {
-    QStringList alarms;
+    QStringList helpers;
     for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
         QFile stat("/proc/" + pid + "/stat");
         if (!stat.open(QIODevice::ReadOnly))
             continue;
         const QList<QByteArray> fields = stat.readAll().split(' ');
-        if (fields.size() < 4 || fields[3].toLongLong() != QCoreApplication::applicationPid() ||
-            !fields[1].contains("alarm_timer_wak"))
-            continue;
+        if (fields.size() >= 4 && fields[3].toLongLong() == QCoreApplication::applicationPid() &&
+            fields[1].contains("alarm_timer_wak"))
+            helpers << pid;
+    }
+    return helpers;
+}
+
+// The timers the wake alarm helpers hold, as "clockid <id> <seconds left>".
+QStringList wakeAlarms()
+{
+    QStringList alarms;
+    for (const QString& pid : wakeHelpers()) {
         const QDir fds("/proc/" + pid + "/fd");
         for (const QFileInfo& fd : fds.entryInfoList(QDir::System)) {
             if (!fd.symLinkTarget().contains("timerfd"))
@@ -71,6 +82,14 @@ void recordMessages(QtMsgType type, const QMessageLogContext& context, const QSt
     if (type != QtDebugMsg && qstrcmp(context.category, "alarm.awake") == 0)
         g_messages << text;
 }
+// Every helper the program starts, as its debug words say.
+int g_helperStarts = 0;
+void recordMessagesAndStarts(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtDebugMsg && text.startsWith("wake helper started for"))
+        ++g_helperStarts;
+    recordMessages(type, context, text);
+}
 } // namespace
 
 class AwakeTest : public QObject
@@ -89,9 +108,11 @@ class AwakeTest : public QObject
             waitForFinished();
         }
     };
-    std::unique_ptr<Fakes> startServices(const QStringList& names)
+    // `freshLog`: the calls logged so far are forgotten; else this copy's are added to them.
+    std::unique_ptr<Fakes> startServices(const QStringList& names, bool freshLog = true)
     {
-        QFile::remove(m_log);
+        if (freshLog)
+            QFile::remove(m_log);
         auto p = std::make_unique<Fakes>();
         p->start(FAKE_SERVICES, QStringList{m_log, "0"} + names);
         if (!p->waitForReadyRead(5000) || !p->readAll().contains("ready")) {
@@ -110,6 +131,15 @@ class AwakeTest : public QObject
     }
 
     static bool isRoot() { return ::geteuid() == 0; }
+
+    // The members asked of a service, in order ("gnome Inhibit"...), and releases by a holder's end.
+    QStringList asked() const
+    {
+        QStringList seen;
+        for (const QString& line : logLines())
+            seen << line.section(' ', 0, 0) + ' ' + line.section(' ', 2, 2);
+        return seen;
+    }
 
 private slots:
     void initTestCase()
@@ -376,6 +406,106 @@ private slots:
         QVERIFY2(logLines().last().startsWith(service + " released: "), qPrintable(logLines().last()));
     }
 
+    // A service that holds the request and leaves the bus (a crash, a restart) took the request
+    // with it: it is said once, the routes are asked again in order at once (a later one may hold
+    // it meanwhile), and once the service is back it holds the request again, the later route
+    // let go. So also for a service that leaves while it is still confirming the request.
+    void heldAgainWhenItsServiceReturns_data()
+    {
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<QString>("fallback"); // what else is on the bus, and holds it meanwhile
+        QTest::addColumn<bool>("screen");
+        QTest::addColumn<bool>("whileConfirming");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("PowerManagement restarted") << "powermanagement" << "" << false << false
+            << "idle suspend: PowerManagement left the bus, and what it held with it";
+        QTest::newRow("the session manager restarted, logind meanwhile")
+            << "gnome" << "login1" << false << false
+            << "idle suspend: the session manager left the bus, and what it held with it";
+        QTest::newRow("gone while it confirms") << "powermanagement-late" << "" << false << true
+            << "idle suspend: PowerManagement left the bus, and what it held with it";
+        QTest::newRow("screen, ScreenSaver restarted") << "screensaver" << "" << true << false
+            << "screen: ScreenSaver left the bus, and what it held with it";
+    }
+    void heldAgainWhenItsServiceReturns()
+    {
+        QFETCH(QString, service);
+        QFETCH(QString, fallback);
+        QFETCH(bool, screen);
+        QFETCH(bool, whileConfirming);
+        QFETCH(QString, said);
+        auto other = startServices(fallback.isEmpty() ? QStringList{} : QStringList{fallback});
+        QVERIFY(other);
+        auto fake = startServices({service}, false);
+        QVERIFY(fake);
+        g_messages.clear();
+        const auto previous = qInstallMessageHandler(recordMessages);
+        auto awake = std::make_unique<SystemAwake>(m_dir.filePath("no-helper"));
+        const auto set = [&](bool on) { screen ? awake->keepScreenOn(on) : awake->hold(on); };
+        const QString inhibit = service + " Inhibit";
+        set(true);
+        if (whileConfirming)
+            QTRY_COMPARE(asked().value(1), service + " HasInhibit"); // asked, not yet held
+        else
+            QTRY_VERIFY(!g_messages.isEmpty()); // held
+        fake.reset(); // killed: it holds nothing any more
+        if (!fallback.isEmpty())
+            QTRY_COMPARE(asked().count(fallback + " Inhibit"), 1);
+        QTRY_VERIFY(g_messages.contains(said));
+        fake = startServices({service}, false);
+        QVERIFY(fake);
+        QTRY_COMPARE_WITH_TIMEOUT(asked().count(inhibit), 2, 10000);
+        if (!fallback.isEmpty())
+            QTRY_VERIFY2(logLines().contains(fallback + " released: descriptor closed"),
+                         qPrintable(logLines().join('\n') + "\n" + g_messages.join('\n')));
+        const QString holder = service.startsWith("gnome") ? "the session manager"
+                               : screen                    ? "ScreenSaver"
+                                                           : "PowerManagement";
+        const QString what = screen ? "screen" : "idle suspend";
+        QTRY_COMPARE_WITH_TIMEOUT(g_messages.count(what + ": held by " + holder +
+                                                   (screen ? " (it cannot say what it holds)" : "")),
+                                  whileConfirming ? 1 : 2, 10000);
+        set(false);
+        QTRY_COMPARE(asked().last(),
+                     service + (service.startsWith("gnome") ? " Uninhibit" : " UnInhibit"));
+        awake.reset();
+        qInstallMessageHandler(previous);
+        QCOMPARE(g_messages.count(said), 1);
+    }
+
+    // A service that comes and goes many times a minute is asked again after pauses that grow,
+    // not at each coming; once it stays, it holds the request.
+    void aServiceComingAndGoingIsNotAskedInALoop()
+    {
+        auto fake = startServices({"powermanagement"});
+        QVERIFY(fake);
+        SystemAwake awake(m_dir.filePath("no-helper"));
+        awake.hold(true);
+        QTRY_COMPARE(asked().count("powermanagement HasInhibit"), 1);
+        QElapsedTimer flapping;
+        flapping.start();
+        for (int i = 0; i < 10; ++i) {
+            fake.reset();
+            fake = startServices({"powermanagement"}, false);
+            QVERIFY(fake);
+        }
+        const qint64 flappedMs = flapping.elapsed();
+        // At once, then after 1, 2, 4 s...: in the time it took, at most as many askings.
+        int most = 2;
+        for (qint64 pause = 1000, at = 0; at + pause <= flappedMs; at += pause, pause *= 2)
+            ++most;
+        QVERIFY2(asked().count("powermanagement Inhibit") <= most,
+                 qPrintable(QString("asked %1 times in %2 ms").arg(asked().count("powermanagement Inhibit")).arg(flappedMs)));
+        // The copy that stayed holds it, as it says itself.
+        const auto holds = [] {
+            const QDBusMessage reply = QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+                "org.freedesktop.PowerManagement", "/org/freedesktop/PowerManagement/Inhibit",
+                "org.freedesktop.PowerManagement.Inhibit", "HasInhibit"));
+            return reply.arguments().value(0).toBool();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(holds(), 20000);
+    }
+
     // The helper sets a wake alarm on the boot clock's alarm twin for the moment asked, moves
     // it when asked anew, and ends when it is no longer wanted. Setting one takes
     // CAP_WAKE_ALARM, which root holds.
@@ -392,6 +522,68 @@ private slots:
         QTRY_COMPARE(wakeAlarms(), QStringList{"clockid 9 7199"});
         awake.wakeComputerAt(-1);
         QTRY_COMPARE(wakeAlarms(), QStringList{});
+    }
+
+    // A helper that ends unasked (killed, crashed) is started again for the same moment; one that
+    // can no longer be started (gone from disk) is said once and tried a few times, then only
+    // after a long pause.
+    void helperStartedAgain_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("goneFromDisk");
+        QTest::addColumn<QStringList>("said"); // each line's beginning
+        const QString ended = "the wake alarm's helper ended unasked; starting it again";
+        QTest::newRow("killed") << int(SIGKILL) << false << QStringList{ended};
+        QTest::newRow("crashed") << int(SIGSEGV) << false << QStringList{ended};
+        QTest::newRow("gone from disk")
+            << int(SIGKILL) << true
+            << QStringList{ended, "cannot wake the computer from sleep: no helper at "};
+    }
+    void helperStartedAgain()
+    {
+        QFETCH(int, signal);
+        QFETCH(bool, goneFromDisk);
+        QFETCH(QStringList, said);
+        if (!isRoot())
+            QSKIP("setting a wake alarm takes CAP_WAKE_ALARM (run as root)");
+        // A copy of its own, by its own name (which the system lists it by).
+        QDir(m_dir.path()).mkpath("copy");
+        const QString helper = m_dir.filePath("copy/alarm_timer_wake");
+        QFile::remove(helper);
+        QVERIFY(QFile::copy(WAKE_HELPER, helper));
+        g_messages.clear();
+        g_helperStarts = 0;
+        const auto previous = qInstallMessageHandler(recordMessagesAndStarts);
+        QLoggingCategory::setFilterRules("alarm.awake.debug=true");
+        {
+            SystemAwake awake(helper);
+            awake.wakeComputerAt(bootMs() + 3600 * 1000);
+            QTRY_COMPARE(wakeAlarms(), QStringList{"clockid 9 3599"});
+            if (goneFromDisk)
+                QVERIFY(QFile::remove(helper));
+            const QStringList first = wakeHelpers();
+            QCOMPARE(first.size(), 1);
+            ::kill(first[0].toInt(), signal);
+            if (goneFromDisk) {
+                // Tried at once, after 1 s and after 5 s; the next after a minute.
+                QTRY_COMPARE_WITH_TIMEOUT(g_helperStarts, 4, 10000);
+                QTest::qWait(1500);
+                QCOMPARE(g_helperStarts, 4);
+                QCOMPARE(wakeHelpers(), QStringList{});
+            } else {
+                QTRY_VERIFY(!wakeHelpers().isEmpty() && wakeHelpers() != first);
+                QTRY_VERIFY(wakeAlarms().value(0).startsWith("clockid 9 "));
+                const int left = wakeAlarms().value(0).section(' ', 2).toInt();
+                QVERIFY2(left > 3590 && left <= 3599, qPrintable(wakeAlarms().value(0)));
+                QCOMPARE(g_helperStarts, 2);
+            }
+        }
+        QLoggingCategory::setFilterRules({});
+        qInstallMessageHandler(previous);
+        QCOMPARE(g_messages.size(), said.size());
+        for (int i = 0; i < said.size(); ++i)
+            QVERIFY2(g_messages[i].startsWith(said[i]), qPrintable(g_messages[i]));
+        QTRY_COMPARE(wakeHelpers(), QStringList{});
     }
 
     // The helper itself: it ends with its input, refuses what is not a moment within reach,

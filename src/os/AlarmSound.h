@@ -5,8 +5,9 @@
 #include <memory>
 
 // The desktop's alarm sound, played over and over until stopped. Nothing of sound is loaded
-// until the first start(). Where nothing can be played (no sound server, no sound theme),
-// start() does nothing and the log says once why.
+// until the first start(). Where it cannot be played (no sound server, the server gone, no
+// sound device), it is tried again every few seconds until stopped, and the log says once an
+// outage why.
 class AlarmSound
 {
 public:
@@ -28,8 +29,11 @@ public:
     void stop() override;
 
 private:
-    // The sound has played once; error: libcanberra's code, negative for a failure.
-    void played(int error);
+    // Plays the sound once, or tries to.
+    void play();
+    // A play has ended; `context` names the player it was made by, `error` is the player's
+    // code, negative for a failure.
+    void played(quintptr context, int error);
 
     struct Platform;
     std::unique_ptr<Platform> d;

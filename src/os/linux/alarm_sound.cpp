@@ -10,7 +10,8 @@
 #include <dlfcn.h>
 #endif
 
-// Why nothing rings, said once (QT_LOGGING_RULES="alarm.sound.debug=true" for each play).
+// Why nothing rings, said once an outage (QT_LOGGING_RULES="alarm.sound.debug=true" for each
+// play).
 Q_LOGGING_CATEGORY(lcSound, "alarm.sound", QtInfoMsg)
 
 #ifdef ALARM_HAVE_CANBERRA
@@ -50,11 +51,15 @@ constexpr uint32_t kPlayId = 1;
 QPointer<SystemAlarmSound> s_playing;
 // The pause between two plays of the sound.
 constexpr int kPauseMs = 500;
+// The pause before trying again where the sound could not be played (no sound server, the
+// server gone): a server that comes back is heard within a few seconds.
+constexpr int kRetryMs = 2000;
 } // namespace
 #endif
 
 struct SystemAlarmSound::Platform {
     bool ringing = false;
+    // Said why it cannot be heard, and not heard since.
     bool toldWhy = false;
     void cannotRing(const QString& why)
     {
@@ -64,9 +69,27 @@ struct SystemAlarmSound::Platform {
     }
 #ifdef ALARM_HAVE_CANBERRA
     Canberra ca;
-    ca_context* context = nullptr;
+    // Empty where libcanberra could not be loaded; then nothing is tried again.
+    QString unloadable;
     bool loadTried = false;
+    ca_context* context = nullptr;
+    // Counts the contexts made: a play's report names its context, as one destroyed after a
+    // failure may still report.
+    quintptr generation = 0;
     QTimer again;
+
+    // A play that failed: said once, and tried again on a new context, whose connection to the
+    // sound server is made anew (one whose server went stays broken).
+    void failed(const QString& why)
+    {
+        cannotRing(why);
+        if (context) {
+            ca.contextDestroy(context);
+            context = nullptr;
+        }
+        if (ringing)
+            again.start(kRetryMs);
+    }
 #endif
 };
 
@@ -74,8 +97,7 @@ SystemAlarmSound::SystemAlarmSound(QObject* parent) : QObject(parent), d(new Pla
 {
 #ifdef ALARM_HAVE_CANBERRA
     d->again.setSingleShot(true);
-    d->again.setInterval(kPauseMs);
-    connect(&d->again, &QTimer::timeout, this, &SystemAlarmSound::start);
+    connect(&d->again, &QTimer::timeout, this, &SystemAlarmSound::play);
 #endif
 }
 
@@ -91,17 +113,30 @@ SystemAlarmSound::~SystemAlarmSound()
 void SystemAlarmSound::start()
 {
     d->ringing = true;
+    play();
+}
+
+void SystemAlarmSound::play()
+{
 #ifdef ALARM_HAVE_CANBERRA
+    if (!d->ringing)
+        return;
     if (!d->loadTried) {
         d->loadTried = true;
-        const QString why = d->ca.load();
-        if (!why.isEmpty())
-            d->cannotRing(why);
-        else if (const int e = d->ca.contextCreate(&d->context); e < 0)
-            d->cannotRing(QString::fromUtf8(d->ca.strerror(e)));
+        d->unloadable = d->ca.load();
+        if (!d->unloadable.isEmpty())
+            d->cannotRing(d->unloadable);
     }
-    if (!d->context)
+    if (!d->unloadable.isEmpty())
         return;
+    if (!d->context) {
+        if (const int e = d->ca.contextCreate(&d->context); e < 0) {
+            d->context = nullptr;
+            d->failed(QString::fromUtf8(d->ca.strerror(e)));
+            return;
+        }
+        ++d->generation;
+    }
     ca_proplist* props = nullptr;
     d->ca.proplistCreate(&props);
     // The sound theme's alarm, from the person's theme or the freedesktop one beneath it.
@@ -114,37 +149,39 @@ void SystemAlarmSound::start()
     s_playing = this;
     const int e = d->ca.playFull(
         d->context, kPlayId, props,
-        [](ca_context*, uint32_t, int error, void*) {
+        [](ca_context*, uint32_t, int error, void* generation) {
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
-                [error] {
+                [error, generation] {
                     if (s_playing)
-                        s_playing->played(error);
+                        s_playing->played(quintptr(generation), error);
                 },
                 Qt::QueuedConnection);
         },
-        nullptr);
+        reinterpret_cast<void*>(d->generation));
     d->ca.proplistDestroy(props);
     if (e < 0)
-        d->cannotRing(QString::fromUtf8(d->ca.strerror(e)));
+        d->failed(QString::fromUtf8(d->ca.strerror(e)));
 #else
     d->cannotRing(QStringLiteral("built without libcanberra"));
 #endif
 }
 
-void SystemAlarmSound::played(int error)
+void SystemAlarmSound::played(quintptr context, int error)
 {
 #ifdef ALARM_HAVE_CANBERRA
     qCDebug(lcSound) << "played" << error;
-    if (error == CA_ERROR_CANCELED || !d->ringing)
+    if (error == CA_ERROR_CANCELED || !d->ringing || context != d->generation || !d->context)
         return;
     if (error < 0) {
-        d->cannotRing(QString::fromUtf8(d->ca.strerror(error)));
-        d->ringing = false;
+        d->failed(QString::fromUtf8(d->ca.strerror(error)));
         return;
     }
-    d->again.start();
+    if (std::exchange(d->toldWhy, false))
+        qCInfo(lcSound, "the alarm is heard again");
+    d->again.start(kPauseMs);
 #else
+    Q_UNUSED(context);
     Q_UNUSED(error);
 #endif
 }

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusServiceWatcher>
+#include <QElapsedTimer>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusUnixFileDescriptor>
@@ -11,9 +13,11 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <climits>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <fcntl.h>
 #include <unistd.h>
 
 // What the program asked of the system to stay awake, and through which service
@@ -27,14 +31,19 @@ const QString kAppName = QStringLiteral("Будильник таймер");
 
 // What a service says of a request it has answered: really held, or answered and holding
 // nothing (a backend that refused behind the portal), or it cannot say.
-enum class Confirmed { Held, NotHeld, CannotSay };
+// Gone: the service left the bus before it could say.
+enum class Confirmed { Held, NotHeld, CannotSay, Gone };
 using Done = std::function<void(Confirmed)>;
 
 // One way of asking: the call, and from its answer how to let go and how to learn whether the
 // request is really held. Every service here ends the request by itself when the program's
-// bus connection or descriptor goes, a crash included.
+// bus connection or descriptor goes, a crash included. Letting go and confirming speak to the
+// instance that answered (the reply's sender), never to a new one that took its name since.
 struct Route {
     const char* name;
+    // The name it is asked by, watched while the request is wanted.
+    QString service;
+    bool systemBus = false;
     std::function<QDBusPendingCall()> call;
     std::function<std::function<void()>(const QDBusMessage& reply)> release;
     // Calls `done` once, from the event loop, unless `context` goes first.
@@ -61,7 +70,13 @@ void confirmByQuery(QDBusMessage query, int retries, QObject* context, Done done
                          watcher->deleteLater();
                          const QDBusMessage reply = watcher->reply();
                          if (reply.type() != QDBusMessage::ReplyMessage) {
-                             done(Confirmed::CannotSay); // an older service without the query
+                             const QString error = reply.errorName();
+                             const bool gone =
+                                 error == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
+                                 error == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
+                                 error == QLatin1String("org.freedesktop.DBus.Error.Disconnected");
+                             // Else an older service without the query.
+                             done(gone ? Confirmed::Gone : Confirmed::CannotSay);
                              return;
                          }
                          if (reply.arguments().value(0).toBool()) {
@@ -141,7 +156,7 @@ Route portal(uint flags, const QString& reason)
         std::unique_ptr<PortalResponse> response;
     };
     auto request = std::make_shared<Request>();
-    return {"the desktop portal",
+    return {"the desktop portal", PortalResponse::kService, false,
             [=] {
                 // Named by what it holds and its count, so that the program's two requests never
                 // share a path.
@@ -161,9 +176,9 @@ Route portal(uint flags, const QString& reason)
             [](const QDBusMessage& reply) -> std::function<void()> {
                 const QString handle =
                     qvariant_cast<QDBusObjectPath>(reply.arguments().value(0)).path();
-                return [handle] {
+                return [handle, owner = reply.service()] {
                     QDBusConnection::sessionBus().asyncCall(
-                        method(PortalResponse::kService, handle,
+                        method(owner, handle,
                                QStringLiteral("org.freedesktop.portal.Request"),
                                QStringLiteral("Close"), {}));
                 };
@@ -190,7 +205,7 @@ Route sessionManager(uint flags, const QString& reason)
 {
     const QString service = QStringLiteral("org.gnome.SessionManager");
     const QString path = QStringLiteral("/org/gnome/SessionManager");
-    return {"the session manager",
+    return {"the session manager", service, false,
             [=] {
                 return QDBusConnection::sessionBus().asyncCall(
                     method(service, path, service, QStringLiteral("Inhibit"),
@@ -198,15 +213,16 @@ Route sessionManager(uint flags, const QString& reason)
             },
             [=](const QDBusMessage& reply) -> std::function<void()> {
                 const uint cookie = reply.arguments().value(0).toUInt();
-                return [=] {
+                return [=, owner = reply.service()] {
                     QDBusConnection::sessionBus().asyncCall(
-                        method(service, path, service, QStringLiteral("Uninhibit"), {cookie}));
+                        method(owner, path, service, QStringLiteral("Uninhibit"), {cookie}));
                 };
             },
-            [=](const QDBusMessage&, QObject* context, Done done) {
+            [=](const QDBusMessage& reply, QObject* context, Done done) {
                 // It holds a request as soon as it answers.
-                confirmByQuery(method(service, path, service, QStringLiteral("IsInhibited"), {flags}),
-                               0, context, std::move(done));
+                confirmByQuery(
+                    method(reply.service(), path, service, QStringLiteral("IsInhibited"), {flags}), 0,
+                    context, std::move(done));
             }};
 }
 
@@ -216,23 +232,23 @@ Route cookie(const char* name, const QString& service, const QString& path,
              const QString& interface, const QString& release, const QString& query,
              const QString& reason)
 {
-    return {name,
+    return {name, service, false,
             [=] {
                 return QDBusConnection::sessionBus().asyncCall(
                     method(service, path, interface, QStringLiteral("Inhibit"), {kAppName, reason}));
             },
             [=](const QDBusMessage& reply) -> std::function<void()> {
                 const uint cookie = reply.arguments().value(0).toUInt();
-                return [=] {
+                return [=, owner = reply.service()] {
                     QDBusConnection::sessionBus().asyncCall(
-                        method(service, path, interface, release, {cookie}));
+                        method(owner, path, interface, release, {cookie}));
                 };
             },
-            [=](const QDBusMessage&, QObject* context, Done done) {
+            [=](const QDBusMessage& reply, QObject* context, Done done) {
                 if (query.isEmpty())
                     done(Confirmed::CannotSay);
                 else
-                    confirmByQuery(method(service, path, interface, query, {}), 5, context,
+                    confirmByQuery(method(reply.service(), path, interface, query, {}), 5, context,
                                    std::move(done));
             }};
 }
@@ -240,18 +256,22 @@ Route cookie(const char* name, const QString& service, const QString& path,
 // logind's idle inhibitor: held as long as the descriptor it hands out is open.
 Route logind(const QString& reason)
 {
-    return {"logind",
+    const QString service = QStringLiteral("org.freedesktop.login1");
+    return {"logind", service, true,
             [=] {
                 return QDBusConnection::systemBus().asyncCall(
-                    method(QStringLiteral("org.freedesktop.login1"),
+                    method(service,
                            QStringLiteral("/org/freedesktop/login1"),
                            QStringLiteral("org.freedesktop.login1.Manager"),
                            QStringLiteral("Inhibit"),
                            {QStringLiteral("idle"), kAppName, reason, QStringLiteral("block")}));
             },
             [](const QDBusMessage& reply) -> std::function<void()> {
-                const int fd = ::dup(
-                    qvariant_cast<QDBusUnixFileDescriptor>(reply.arguments().value(0)).fileDescriptor());
+                // Not inherited by the programs the program starts (a launch list's, the wake
+                // helper), which would hold the request after it was let go.
+                const int fd = ::fcntl(
+                    qvariant_cast<QDBusUnixFileDescriptor>(reply.arguments().value(0)).fileDescriptor(),
+                    F_DUPFD_CLOEXEC, 0);
                 return [fd] {
                     if (fd >= 0)
                         ::close(fd);
@@ -267,13 +287,19 @@ Route logind(const QString& reason)
 
 // One request held through the first route whose service really holds it, tried in order each
 // time it is wanted again; let go as soon as it is no longer wanted, also when that comes before
-// the answer or while it is being confirmed.
+// the answer or while it is being confirmed. While wanted, the routes' services are watched: a
+// holder that leaves the bus (a crash, a restart) has taken the request with it, so the routes
+// are asked again in order; a route before the one holding it (or any, when none does) that
+// comes back is asked again too. A service that comes and goes many times a minute is asked
+// again after a pause that grows, not in a loop.
 class Inhibition : public QObject
 {
 public:
     Inhibition(const char* what, QList<Route> routes)
         : m_what(what), m_routes(std::move(routes))
     {
+        m_again.setSingleShot(true);
+        connect(&m_again, &QTimer::timeout, this, &Inhibition::askAgain);
     }
     ~Inhibition() override { letGo(); }
 
@@ -282,24 +308,32 @@ public:
         if (wanted == m_wanted)
             return;
         m_wanted = wanted;
+        watch(wanted);
         if (m_calling)
             return; // the answer decides
         if (wanted) {
             tryRoute(0);
         } else {
+            m_again.stop();
+            m_cameBack = INT_MAX;
             letGo();
         }
     }
 
 private:
+    static constexpr int kSettledMs = 30000;
+    static constexpr int kLongestPauseMs = 60000;
+
     void tryRoute(int i)
     {
+        m_route = -1;
         if (i >= m_routes.size()) {
             if (!m_toldNone)
                 qCWarning(lcAwake, "%s: no service holds it", m_what);
             m_toldNone = true;
             return;
         }
+        m_route = i;
         m_calling = true;
         auto* watcher = new QDBusPendingCallWatcher(m_routes[i].call(), this);
         connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, i] {
@@ -311,9 +345,12 @@ private:
                         qPrintable(reply.errorMessage()));
                 if (m_wanted)
                     tryRoute(i + 1);
+                else
+                    m_route = -1;
                 return;
             }
             m_release = m_routes[i].release(reply);
+            m_holder = reply.service();
             if (!m_wanted) {
                 letGo();
                 return;
@@ -327,6 +364,10 @@ private:
                 m_confirming = nullptr;
                 context->deleteLater(); // it may be what is calling
                 const char* name = m_routes[i].name;
+                if (c == Confirmed::Gone) {
+                    lost();
+                    return;
+                }
                 if (c == Confirmed::NotHeld) {
                     qCDebug(lcAwake, "%s: %s answered but holds nothing", m_what, name);
                     letGo();
@@ -334,6 +375,7 @@ private:
                     return;
                 }
                 m_held = true;
+                m_toldNone = false;
                 qCInfo(lcAwake, "%s: held by %s%s", m_what, name,
                        c == Confirmed::CannotSay ? " (it cannot say what it holds)" : "");
             });
@@ -343,6 +385,8 @@ private:
     {
         if (QObject* context = std::exchange(m_confirming, nullptr))
             context->deleteLater();
+        m_route = -1;
+        m_holder.clear();
         if (!m_release)
             return;
         if (std::exchange(m_held, false))
@@ -350,14 +394,106 @@ private:
         std::exchange(m_release, {})();
     }
 
+    // The services of every route, watched only while the request is wanted.
+    void watch(bool on)
+    {
+        for (bool system : {false, true}) {
+            QStringList names;
+            for (const Route& r : m_routes)
+                if (on && r.systemBus == system && !names.contains(r.service))
+                    names << r.service;
+            std::unique_ptr<QDBusServiceWatcher>& w = system ? m_systemWatcher : m_sessionWatcher;
+            if (names.isEmpty()) {
+                if (w)
+                    w->setWatchedServices({});
+                continue;
+            }
+            if (!w) {
+                w = std::make_unique<QDBusServiceWatcher>();
+                w->setConnection(system ? QDBusConnection::systemBus()
+                                        : QDBusConnection::sessionBus());
+                w->setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
+                connect(w.get(), &QDBusServiceWatcher::serviceOwnerChanged, this,
+                        &Inhibition::ownerChanged);
+            }
+            w->setWatchedServices(names);
+        }
+    }
+    void ownerChanged(const QString& service, const QString& oldOwner, const QString& newOwner)
+    {
+        if (!m_wanted)
+            return;
+        if (!oldOwner.isEmpty() && oldOwner == m_holder) {
+            lost();
+            return;
+        }
+        if (newOwner.isEmpty())
+            return;
+        int first = 0;
+        while (first < m_routes.size() && m_routes[first].service != service)
+            ++first;
+        if (m_route < 0 || first < m_route) {
+            qCDebug(lcAwake, "%s: %s is on the bus", m_what, m_routes[first].name);
+            m_cameBack = qMin(m_cameBack, first);
+            askSoon();
+        }
+    }
+    // The service that held it (or was confirming it) left the bus and took the request along.
+    void lost()
+    {
+        qCWarning(lcAwake, "%s: %s left the bus, and what it held with it", m_what,
+                  m_routes[m_route].name);
+        m_held = false; // said here, not as a let-go
+        letGo();
+        askSoon();
+    }
+    // Asks again: at once after a quiet while, else after a pause that doubles.
+    void askSoon()
+    {
+        if (m_again.isActive())
+            return;
+        if (m_lastAsked.isValid() && m_lastAsked.elapsed() < kSettledMs)
+            m_pauseMs = qBound(1000, m_pauseMs * 2, kLongestPauseMs);
+        else
+            m_pauseMs = 0;
+        m_again.start(m_pauseMs);
+    }
+    void askAgain()
+    {
+        if (!m_wanted)
+            return;
+        if (m_calling) { // the answer in flight comes first
+            m_again.start(500);
+            return;
+        }
+        // Held meanwhile by a route no later than the one that came back: kept.
+        if (m_route >= 0 && std::exchange(m_cameBack, INT_MAX) >= m_route)
+            return;
+        m_cameBack = INT_MAX;
+        m_lastAsked.start();
+        letGo(); // a later route may hold it: the first that can takes it over
+        tryRoute(0);
+    }
+
     const char* m_what;
     QList<Route> m_routes;
     std::function<void()> m_release;
+    // The bus name of the instance that answered the request being confirmed or held.
+    QString m_holder;
+    // The route being asked, confirmed or holding the request; -1 for none.
+    int m_route = -1;
     QObject* m_confirming = nullptr;
     bool m_wanted = false;
     bool m_calling = false;
     bool m_held = false;
     bool m_toldNone = false;
+    std::unique_ptr<QDBusServiceWatcher> m_sessionWatcher;
+    std::unique_ptr<QDBusServiceWatcher> m_systemWatcher;
+    QTimer m_again;
+    QElapsedTimer m_lastAsked;
+    int m_pauseMs = 0;
+    // The first route whose service came on the bus since it was last asked.
+    int m_cameBack = INT_MAX;
 };
 
 // Inside a sandbox (Flatpak, Snap) the portal is the way out; elsewhere the program asks the
@@ -411,13 +547,20 @@ struct SystemAwake::Platform {
                         QStringLiteral("/org/freedesktop/ScreenSaver"),
                         QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("UnInhibit"),
                         {}, kScreenReason)})};
-    // The wake alarm: a helper that holds it until the moment comes or its input closes.
+    // The wake alarm: a helper that holds it until the moment comes or its input closes. One
+    // that ends otherwise (killed, crashed) or cannot be started is started again for the same
+    // moment: at once, then after pauses that grow, so that one that keeps failing is not spun.
     QProcess* helper = nullptr;
     qint64 wakeBootMs = -1;
-    bool cannotWake = false;
+    // The system refused the wake alarm: no helper can set it.
+    bool refused = false;
+    bool toldCannotStart = false;
+    int restarts = 0;
+    QTimer restart;
 
     void stopHelper()
     {
+        restart.stop();
         if (!helper)
             return;
         QProcess* p = std::exchange(helper, nullptr);
@@ -435,27 +578,36 @@ struct SystemAwake::Platform {
         QObject::connect(p, &QProcess::errorOccurred, owner, [this, p](QProcess::ProcessError e) {
             if (e != QProcess::FailedToStart || p != helper)
                 return;
-            cannotWakeAny(QStringLiteral("no helper at %1").arg(helperPath));
+            helper = nullptr;
+            p->deleteLater();
+            if (!std::exchange(toldCannotStart, true))
+                qCWarning(lcAwake, "cannot wake the computer from sleep: no helper at %s (%s)",
+                          qPrintable(helperPath), qPrintable(p->errorString()));
+            startAgain();
         });
-        QObject::connect(p, &QProcess::finished, owner, [this, p](int code) {
+        QObject::connect(p, &QProcess::finished, owner, [this, p](int code, QProcess::ExitStatus status) {
             if (p != helper)
                 return;
             helper = nullptr;
             p->deleteLater();
-            // 3: the system refused the wake alarm (no privilege, no clock for it).
-            if (code == 3)
-                cannotWakeAny(QString::fromLocal8Bit(p->readAllStandardError()).trimmed());
+            if (status == QProcess::CrashExit) {
+                if (restarts == 0)
+                    qCWarning(lcAwake, "the wake alarm's helper ended unasked; starting it again");
+                startAgain();
+            } else if (code == 3) { // the system refused the wake alarm (no privilege, no clock)
+                refused = true;
+                qCWarning(lcAwake, "cannot wake the computer from sleep: %s",
+                          qPrintable(QString::fromLocal8Bit(p->readAllStandardError()).trimmed()));
+            }
+            // Else the moment came, or it was asked something it could not take.
         });
         qCDebug(lcAwake) << "wake helper started for" << wakeBootMs << "on the boot clock";
         p->start(helperPath, {QString::number(wakeBootMs)});
     }
-    void cannotWakeAny(const QString& why)
+    void startAgain()
     {
-        if (cannotWake)
-            return;
-        cannotWake = true;
-        helper = nullptr;
-        qCWarning(lcAwake, "cannot wake the computer from sleep: %s", qPrintable(why));
+        static constexpr int kPausesMs[] = {0, 1000, 5000, 60000};
+        restart.start(kPausesMs[qMin(restarts++, int(std::size(kPausesMs)) - 1)]);
     }
 };
 
@@ -463,6 +615,11 @@ SystemAwake::SystemAwake(const QString& wakeHelper, QObject* parent)
     : QObject(parent), d(new Platform)
 {
     d->helperPath = wakeHelper.isEmpty() ? installedHelper() : wakeHelper;
+    d->restart.setSingleShot(true);
+    connect(&d->restart, &QTimer::timeout, this, [this] {
+        if (d->wakeBootMs >= 0 && !d->helper)
+            d->startHelper(this);
+    });
 }
 
 SystemAwake::~SystemAwake()
@@ -483,7 +640,8 @@ void SystemAwake::wakeComputerAt(qint64 dueBootMs)
         return;
     d->wakeBootMs = dueBootMs;
     d->stopHelper();
-    if (dueBootMs >= 0 && !d->cannotWake)
+    d->restarts = 0;
+    if (dueBootMs >= 0 && !d->refused)
         d->startHelper(this);
 }
 

@@ -1,11 +1,13 @@
 #include "os/AlarmSound.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
-#include <QDir>
 #include <QLoggingCategory>
+#include <QTimer>
 
 #include <windows.h>
 
+#include <dbt.h>
 #include <mmsystem.h>
 
 Q_LOGGING_CATEGORY(lcSound, "alarm.sound", QtInfoMsg)
@@ -16,43 +18,94 @@ namespace {
 constexpr const wchar_t* kEvent = L"AlarmTimerElapsed";
 // Where the program is not installed (the portable zip): the alarm Windows itself ships.
 constexpr const wchar_t* kFallback = L"\\Media\\Alarm01.wav";
+// The pause before trying again where nothing could be played (no audio device).
+constexpr int kRetryMs = 2000;
 } // namespace
 
-struct SystemAlarmSound::Platform {
+// A looping sound plays on the device that was the default when it started: when devices come
+// and go (headphones plugged in or out, a USB or Bluetooth device), Windows tells every
+// top-level window (WM_DEVICECHANGE), and the loop is started again on the default of now.
+struct SystemAlarmSound::Platform : QAbstractNativeEventFilter {
+    SystemAlarmSound* owner = nullptr;
     bool ringing = false;
     bool toldWhy = false;
+    bool filtering = false;
+    QTimer again;
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (!ringing || type != "windows_generic_MSG")
+            return false;
+        const MSG* msg = static_cast<const MSG*>(message);
+        // Each top-level window hears it: one play again for all of them.
+        if (msg->message == WM_DEVICECHANGE && msg->wParam == DBT_DEVNODES_CHANGED)
+            again.start(0);
+        return false;
+    }
 };
 
-SystemAlarmSound::SystemAlarmSound(QObject* parent) : QObject(parent), d(new Platform) {}
+SystemAlarmSound::SystemAlarmSound(QObject* parent) : QObject(parent), d(new Platform)
+{
+    d->owner = this;
+    d->again.setSingleShot(true);
+    connect(&d->again, &QTimer::timeout, this, &SystemAlarmSound::play);
+}
 
-SystemAlarmSound::~SystemAlarmSound() { stop(); }
+SystemAlarmSound::~SystemAlarmSound()
+{
+    stop();
+    if (d->filtering && QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(d.get());
+}
 
 void SystemAlarmSound::start()
 {
     if (d->ringing)
         return;
     d->ringing = true;
-    // Looped and asynchronous; SND_NODEFAULT: an event the person set to «(None)» stays silent
-    // rather than ringing the default beep.
-    if (PlaySoundW(kEvent, nullptr, SND_APPLICATION | SND_ALIAS | SND_ASYNC | SND_LOOP | SND_NODEFAULT))
+    if (!d->filtering && QCoreApplication::instance()) {
+        d->filtering = true;
+        QCoreApplication::instance()->installNativeEventFilter(d.get());
+    }
+    play();
+}
+
+void SystemAlarmSound::play()
+{
+    if (!d->ringing)
         return;
+    // Looped and asynchronous; SND_NODEFAULT: an event the person set to «(None)» stays silent
+    // rather than ringing the default beep. A new play ends the one before.
+    if (PlaySoundW(kEvent, nullptr, SND_APPLICATION | SND_ALIAS | SND_ASYNC | SND_LOOP | SND_NODEFAULT)) {
+        played(0, 0);
+        return;
+    }
     wchar_t windows[MAX_PATH];
     const UINT n = GetWindowsDirectoryW(windows, MAX_PATH);
     const std::wstring file = std::wstring(windows, n) + kFallback;
-    if (!PlaySoundW(file.c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_LOOP | SND_NODEFAULT) &&
-        !d->toldWhy) {
-        d->toldWhy = true;
-        qCWarning(lcSound, "the alarm cannot be heard: neither the sound event nor %ls plays",
-                  file.c_str());
-    }
+    const bool playing =
+        PlaySoundW(file.c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_LOOP | SND_NODEFAULT);
+    played(0, playing ? 0 : -1);
 }
 
-void SystemAlarmSound::played(int) {}
+void SystemAlarmSound::played(quintptr, int error)
+{
+    if (error == 0) {
+        if (std::exchange(d->toldWhy, false))
+            qCInfo(lcSound, "the alarm is heard again");
+        return;
+    }
+    if (!std::exchange(d->toldWhy, true))
+        qCWarning(lcSound, "the alarm cannot be heard: neither the sound event nor the system's "
+                           "alarm plays");
+    d->again.start(kRetryMs);
+}
 
 void SystemAlarmSound::stop()
 {
     if (!d->ringing)
         return;
     d->ringing = false;
+    d->again.stop();
     PlaySoundW(nullptr, nullptr, 0);
 }
