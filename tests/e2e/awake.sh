@@ -8,7 +8,9 @@
 #    for one) with its reason; let go at «Остановить»;
 #  - held while the completion's box waits, let go once it is answered;
 #  - let go when the program ends in order (SIGTERM, SIGHUP, SIGINT, «Выход», the session's end);
-#  - dropped when the program is killed (not on XFCE, whose power manager 4.18 crashes then).
+#  - dropped when the program is killed (not on XFCE, whose power manager 4.18 crashes then);
+#  - held again when the service that held it crashes (xfce4-power-manager, SIGSEGV as in its
+#    own crash) or restarts (powerdevil) while the timer is armed, and is started again.
 APP_BIN=$1
 LOG=$(mktemp)
 source "$(dirname "$0")/desktop.sh"
@@ -35,6 +37,7 @@ case ${E2E_AWAKE:?} in
 esac
 for s in "${services[@]}"; do start_power_service "$s"; done
 SERVICE=${services[0]}
+service_pid=${pids[${#pids[@]}-${#services[@]}]}
 held() { [ "$(inhibitors "$SERVICE")" = "$HELD" ]; }
 none_held() { [ -z "$(inhibitors "$SERVICE")" ]; }
 # expect_held STEP / expect_let_go STEP: what the service holds comes to that.
@@ -57,6 +60,30 @@ press Button5
 expect_let_go "«Остановить»"
 type_into CSpinEdit2 0
 echo "ok - $E2E_AWAKE: held by $SERVICE while the timer is armed («$HELD»), let go at «Остановить»"
+
+# The service goes while the timer is armed, and is started again: it holds the request again.
+case $SERVICE in
+    xfce4-power-manager) restart_by=SEGV ;;
+    powerdevil) restart_by=TERM ;;
+    *) restart_by="" ;;  # gnome-session's end is the session's
+esac
+if [ -n "$restart_by" ]; then
+    arm_a_minute
+    expect_held "the timer armed, before $SERVICE goes"
+    for n in 1 2; do
+        kill -"$restart_by" "$service_pid"
+        wait_for "$T" eval '! alive '"$service_pid" || fail "$SERVICE did not end"
+        wait_for "$T" eval '[ "$(grep -ac "idle suspend: .* left the bus" "$LOG")" = '$n' ]' ||
+            fail "the program did not say once that its holder left"
+        start_power_service "$SERVICE"
+        service_pid=${pids[${#pids[@]}-1]}
+        expect_held "$SERVICE started again ($n)"
+    done
+    press Button5
+    expect_let_go "«Остановить» after $SERVICE came back"
+    type_into CSpinEdit2 0
+    echo "ok - $E2E_AWAKE: $SERVICE ended by SIG$restart_by twice while the timer was armed, held again each time it came back"
+fi
 
 timer_message_on
 arm_timer 2

@@ -3,6 +3,9 @@
 # monitor: the sound comes with the box, still comes seconds later while the box waits, and
 # is gone a second after the answer, whichever way the person answers (Return, Space on «OK»,
 # Escape, the title bar's close); the program ended while it rings (SIGTERM) leaves silence.
+# And whatever the sound server does while the box waits (killed and started again, started
+# only after the box came), the box is heard within a few seconds of the server's coming, is
+# silent after the answer, and the program says once an outage that it cannot be heard.
 APP_BIN=$1
 LOG=$(mktemp)
 source "$(dirname "$0")/desktop.sh"
@@ -15,19 +18,30 @@ trap 'cleanup; rm -rf "$work"' EXIT
 export PULSE_RUNTIME_PATH=$work/pulse PULSE_STATE_PATH=$work/pulse PULSE_CONFIG_PATH=$work/pulse
 export PULSE_SERVER=unix:$work/pulse/native
 mkdir -p "$work/pulse"
-pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disable-shm=yes \
-    --log-target=file:"$work/pulse.log" \
-    -L "module-null-sink sink_name=ring rate=8000 channels=1" \
-    -L "module-native-protocol-unix socket=$work/pulse/native auth-anonymous=1" \
-    >/dev/null 2>&1 & pids+=($!)
-keep_log pulseaudio "$work/pulse.log"
-wait_for "$T" pactl info || fail "PulseAudio did not start"
-pactl set-default-sink ring
-# Everything the sink plays, as 8 kHz 16-bit samples: a second is 16000 bytes.
-rec=$work/ring.raw
-parec -d ring.monitor --raw --format=s16le --rate=8000 --channels=1 --latency-msec=20 >"$rec" &
-pids+=($!)
-wait_for "$T" test -s "$rec" || fail "nothing recorded from the sink's monitor"
+# start_pulse: the server, and a new recording of everything its sink plays, as 8 kHz 16-bit
+# samples (a second is 16000 bytes).
+servers=0
+start_pulse() {
+    servers=$((servers + 1))
+    pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disable-shm=yes \
+        --log-target=file:"$work/pulse-$servers.log" \
+        -L "module-null-sink sink_name=ring rate=8000 channels=1" \
+        -L "module-native-protocol-unix socket=$work/pulse/native auth-anonymous=1" \
+        >/dev/null 2>&1 & PULSE=$!; pids+=($PULSE)
+    keep_log "pulseaudio-$servers" "$work/pulse-$servers.log"
+    wait_for "$T" pactl info || fail "PulseAudio did not start"
+    pactl set-default-sink ring
+    rec=$work/ring-$servers.raw
+    parec -d ring.monitor --raw --format=s16le --rate=8000 --channels=1 --latency-msec=20 >"$rec" &
+    pids+=($!)
+    wait_for "$T" test -s "$rec" || fail "nothing recorded from the sink's monitor"
+}
+# stop_pulse: the server killed, as a crash ends it; its recording ends with it.
+stop_pulse() {
+    kill -KILL "$PULSE"
+    wait_for "$T" eval '! pactl info' || fail "PulseAudio did not end"
+}
+start_pulse
 
 recorded() { stat -c %s "$rec"; }
 recorded_past() { [ "$(recorded)" -ge "$1" ]; }
@@ -96,4 +110,39 @@ ended=$(recorded)
 if loud $((ended + 16000)) $((ended + 32000)); then fail "still heard after the program ended"; fi
 echo "ok - the program ended while it rang: silent after"
 grep -q 'the alarm cannot be heard' "$LOG" && fail "the program said it cannot ring: $(grep 'alarm.sound' "$LOG")"
+
+# The sound server comes and goes while the box waits:
+#   killed: killed once the box is heard, started again;
+#   late: not there when the box opens, started once the program has said it cannot be heard.
+# Either way the box is heard within a few seconds of the server's coming, and silent after.
+said_cannot() { [ "$(grep -c 'the alarm cannot be heard' "$LOG")" -ge "$1" ]; }
+outages=0
+start_app
+timer_message_on
+for case in killed late; do
+    [ "$case" = late ] && stop_pulse
+    arm_timer 2
+    wait_for "$T" box_shown || fail "$case: no box"
+    BOX=$(box)
+    if [ "$case" = killed ]; then
+        sound_after "$(recorded)" || fail "$case: the box came in silence"
+        stop_pulse
+    fi
+    outages=$((outages + 1))
+    wait_for "$T" said_cannot "$outages" || fail "$case: the program did not say it cannot be heard"
+    start_pulse
+    # Tried again every 2 s: heard within 6 s of the server's coming.
+    loud 0 $((6 * 16000)) || fail "$case: not heard within 6 s of the server's coming"
+    step "heard again"
+    wait_for "$T" active_is "$BOX" || focus_window "$BOX"
+    give "$BOX" "alarm.box: closed" xdotool key Return
+    wait_for "$T" no_box || fail "$case: the box did not close"
+    answered=$(recorded)
+    if loud $((answered + 16000)) $((answered + 32000)); then
+        fail "$case: still heard a second after the answer"
+    fi
+    said_cannot $((outages + 1)) && fail "$case: said more than once that it cannot be heard: $(grep 'alarm.sound' "$LOG")"
+    grep -c 'the alarm is heard again' "$LOG" | grep -qx "$outages" || fail "$case: did not say it is heard again"
+    echo "ok - the sound server $case while the box waits: heard within 6 s of its coming, silent after the answer, said once"
+done
 echo "1 passed, 0 failed"

@@ -336,10 +336,15 @@ private:
         m_route = i;
         m_calling = true;
         auto* watcher = new QDBusPendingCallWatcher(m_routes[i].call(), this);
-        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, i] {
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, i, asking = m_asking] {
             watcher->deleteLater();
-            m_calling = false;
             const QDBusMessage reply = watcher->reply();
+            if (asking != m_asking) { // asked again meanwhile: this answer is not wanted
+                if (reply.type() == QDBusMessage::ReplyMessage)
+                    m_routes[i].release(reply)();
+                return;
+            }
+            m_calling = false;
             if (reply.type() != QDBusMessage::ReplyMessage) {
                 qCDebug(lcAwake, "%s: %s did not answer: %s", m_what, m_routes[i].name,
                         qPrintable(reply.errorMessage()));
@@ -462,16 +467,16 @@ private:
     {
         if (!m_wanted)
             return;
-        if (m_calling) { // the answer in flight comes first
-            m_again.start(500);
-            return;
-        }
         // Held meanwhile by a route no later than the one that came back: kept.
         if (m_route >= 0 && std::exchange(m_cameBack, INT_MAX) >= m_route)
             return;
         m_cameBack = INT_MAX;
         m_lastAsked.start();
-        letGo(); // a later route may hold it: the first that can takes it over
+        // A later route may hold it or still be asked (a service being started for the call
+        // answers only when it has started): the first that can takes it over.
+        ++m_asking;
+        m_calling = false;
+        letGo();
         tryRoute(0);
     }
 
@@ -483,6 +488,8 @@ private:
     // The route being asked, confirmed or holding the request; -1 for none.
     int m_route = -1;
     QObject* m_confirming = nullptr;
+    // Counts the askings in order: an answer to one asked again since is let go.
+    int m_asking = 0;
     bool m_wanted = false;
     bool m_calling = false;
     bool m_held = false;
