@@ -331,6 +331,10 @@ echo "ok - «Выход» ends the program with exit code 0"
 # Wine's relay trace shows those Windows calls with their arguments, and no others.
 wine reg add 'HKCU\Software\Wine\Debug' /v RelayInclude /t REG_SZ /f \
     /d 'advapi32.OpenProcessToken;advapi32.LookupPrivilegeValueW;advapi32.AdjustTokenPrivileges;user32.ExitWindowsEx;SetThreadExecutionState;SetWaitableTimer;CancelWaitableTimer;PlaySoundW' >/dev/null 2>&1
+cxx=$(command -v x86_64-w64-mingw32-g++-posix || command -v x86_64-w64-mingw32-g++)
+device_change=$prefix/device_change.exe
+"$cxx" -O1 -municode -static "$src/tests/wine/device_change.cpp" -luser32 -o "$device_change" ||
+    fail "tests/wine/device_change.cpp did not build"
 start_wine_app +relay
 timer_message_on
 # Asleep in the tray: with the window hidden the tick sleeps on a waitable timer until the timer
@@ -339,9 +343,17 @@ timer_message_on
 arm_timer 10
 wine_tray_choose "Down Down Down Down Return" hidden
 no_box || fail "the box came before the window was in the tray: a longer timer is needed here"
+# A device comes or goes while the box rings (headphones plugged in): the loop is started again,
+# on the default device of now.
+wait_for "$T" box_shown || fail "hidden in the tray: the timer rang no box"
+alias_plays() { grep -acE 'Call [A-Za-z0-9_]+\.PlaySoundW\([0-9a-f]*[1-9a-f][0-9a-f]*,00000000,0001008b\)' "$LOG"; }
+wait_for "$T" eval '[ "$(alias_plays)" -ge 1 ]' || fail "the box's sound was not started"
+WINEDEBUG=-all wine "$device_change" || fail "the device change could not be told"
+wait_for "$T" eval '[ "$(alias_plays)" = 2 ]' ||
+    fail "a device change while the box rings played its sound $(alias_plays) times, not once again"
 answer_box "hidden in the tray"
 icon_double_click
-echo "ok - hidden in the tray, a timer of ten seconds still rings its box"
+echo "ok - hidden in the tray, a timer of ten seconds still rings its box; a device change while it rings starts its sound again"
 
 # Awake for the timer, woken for it, and heard: what Wine cannot show (a sleep, a wake-up, a
 # sound) is read from the calls the program made, in order. The sound is named by its alias
