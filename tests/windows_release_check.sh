@@ -352,6 +352,7 @@ WINEDEBUG=-all wine "$device_change" || fail "the device change could not be tol
 wait_for "$T" eval '[ "$(alias_plays)" = 2 ]' ||
     fail "a device change while the box rings played its sound $(alias_plays) times, not once again"
 answer_box "hidden in the tray"
+[ "$(alias_plays)" = 2 ] || fail "one device change played the box's sound $(alias_plays) times, not once again"
 icon_double_click
 echo "ok - hidden in the tray, a timer of ten seconds still rings its box; a device change while it rings starts its sound again"
 

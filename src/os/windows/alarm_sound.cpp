@@ -20,6 +20,8 @@ constexpr const wchar_t* kEvent = L"AlarmTimerElapsed";
 constexpr const wchar_t* kFallback = L"\\Media\\Alarm01.wav";
 // The pause before trying again where nothing could be played (no audio device).
 constexpr int kRetryMs = 2000;
+// How long the reports of one device change take to come.
+constexpr int kSettleMs = 500;
 } // namespace
 
 // A looping sound plays on the device that was the default when it started: when devices come
@@ -37,9 +39,10 @@ struct SystemAlarmSound::Platform : QAbstractNativeEventFilter {
         if (!ringing || type != "windows_generic_MSG")
             return false;
         const MSG* msg = static_cast<const MSG*>(message);
-        // Each top-level window hears it: one play again for all of them.
+        // Each top-level window hears it, and a device plugged in comes as several: one play
+        // again once they have come.
         if (msg->message == WM_DEVICECHANGE && msg->wParam == DBT_DEVNODES_CHANGED)
-            again.start(0);
+            again.start(kSettleMs);
         return false;
     }
 };
