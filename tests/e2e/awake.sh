@@ -35,9 +35,10 @@ case ${E2E_AWAKE:?} in
                   HELD="org.example.AlarmTimer|$REASON|4" ;;
     *) fail "unknown set-up $E2E_AWAKE" ;;
 esac
-for s in "${services[@]}"; do start_power_service "$s"; done
 SERVICE=${services[0]}
-service_pid=${pids[${#pids[@]}-${#services[@]}]}
+start_power_service "$SERVICE"
+service_pid=${pids[${#pids[@]}-1]}
+for s in "${services[@]:1}"; do start_power_service "$s"; done
 held() { [ "$(inhibitors "$SERVICE")" = "$HELD" ]; }
 none_held() { [ -z "$(inhibitors "$SERVICE")" ]; }
 # expect_held STEP / expect_let_go STEP: what the service holds comes to that.
