@@ -4,6 +4,7 @@
 #include "os/AlarmSound.h"
 #include "os/Awake.h"
 #include "os/Clock.h"
+#include "os/LockNotice.h"
 #include "os/OsActions.h"
 #include "os/WakeSource.h"
 #include "ui/Dialogs.h"
@@ -91,6 +92,27 @@ public:
     QStringList calls;
 };
 
+// Records the boxes a notification would point at, as "open <n>: <summary> | <text>" and
+// "answered <n>"; showAsked() is the notification's action.
+class FakeLockNotice : public LockNotice
+{
+public:
+    int opened(const Box& box) override
+    {
+        calls << QStringLiteral("open %1: %2 | %3").arg(++m_last).arg(box.summary, box.text);
+        return m_last;
+    }
+    void answered(int box) override { calls << QStringLiteral("answered %1").arg(box); }
+    void useTrayIcon(QSystemTrayIcon* icon) override { trayIcon = icon; }
+    void askToShow() const { showAsked(); }
+
+    QStringList calls;
+    QSystemTrayIcon* trayIcon = nullptr;
+
+private:
+    int m_last = 0;
+};
+
 // Records every box and answers the open-file dialog from a script. A hook
 // runs "inside" a message box, as ticks do in its nested loop.
 class FakeDialogs : public Dialogs
@@ -166,8 +188,9 @@ struct WiredServices {
     WakeSource programWake{clock};
     FakeAwake awake;
     FakeSound sound;
+    FakeLockNotice lockNotice;
 
-    Services services() { return {clock, dialogs, os, programWake, awake, sound}; }
+    Services services() { return {clock, dialogs, os, programWake, awake, sound, lockNotice}; }
 };
 
 // A main window wired to fakes, with the real tick source stopped: tests tick by hand, through
