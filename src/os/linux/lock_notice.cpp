@@ -290,9 +290,9 @@ private:
             return;
         const bool before = locked();
         m_locked[source] = on;
+        qCDebug(lcNotice, "%s says the screen is %s", source, on ? "locked" : "not locked");
         if (before == locked())
             return;
-        qCDebug(lcNotice, "screen %s (%s)", on ? "locked" : "unlocked", source);
         if (on)
             sendAll();
     }
