@@ -4,98 +4,17 @@
 // allows it, on the lock screen.
 #include "os/LockNotice.h"
 
+#include "os/windows/SessionLock.h"
+
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QSystemTrayIcon>
-
-#include <windows.h>
-#include <wtsapi32.h>
 
 #include <algorithm>
 #include <functional>
 #include <vector>
 
 Q_LOGGING_CATEGORY(lcNotice, "alarm.notice", QtInfoMsg)
-
-namespace {
-// What WTSQuerySessionInformationW hands out for WTSSessionInfoEx, as far as it is read here:
-// the level, then (8-aligned) the session's id, state and flags.
-struct SessionInfoEx {
-    DWORD level;
-    DWORD alignment;
-    ULONG sessionId;
-    LONG state;
-    LONG flags;
-};
-constexpr int kSessionInfoEx = 25;     // WTS_INFO_CLASS's WTSSessionInfoEx
-constexpr LONG kSessionStateLock = 0; // the flags of a locked session (Windows 8 and later)
-
-// The session's lock as Windows says it: a message-only window registered for the session's
-// changes for as long as this lives.
-class SessionLock
-{
-public:
-    explicit SessionLock(std::function<void(bool locked)> changed) : m_changed(std::move(changed))
-    {
-        static const ATOM windowClass = [] {
-            WNDCLASSEXW c{};
-            c.cbSize = sizeof c;
-            c.lpfnWndProc = &SessionLock::proc;
-            c.hInstance = GetModuleHandleW(nullptr);
-            c.lpszClassName = L"AlarmTimerSessionLock";
-            return RegisterClassExW(&c);
-        }();
-        m_window = CreateWindowExW(0, reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(windowClass)), L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
-                                   nullptr, GetModuleHandleW(nullptr), nullptr);
-        if (!m_window)
-            return;
-        SetWindowLongPtrW(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-        if (!WTSRegisterSessionNotification(m_window, NOTIFY_FOR_THIS_SESSION))
-            qCWarning(lcNotice, "the session's lock cannot be followed: error %lu", GetLastError());
-    }
-    ~SessionLock()
-    {
-        if (!m_window)
-            return;
-        WTSUnRegisterSessionNotification(m_window);
-        DestroyWindow(m_window);
-    }
-    SessionLock(const SessionLock&) = delete;
-    SessionLock& operator=(const SessionLock&) = delete;
-
-    // Whether the session is locked now; false where Windows cannot say.
-    static bool lockedNow()
-    {
-        LPWSTR buffer = nullptr;
-        DWORD bytes = 0;
-        if (!WTSQuerySessionInformationW(WTS_CURRENT_SERVER_HANDLE, WTS_CURRENT_SESSION,
-                                         static_cast<WTS_INFO_CLASS>(kSessionInfoEx), &buffer, &bytes))
-            return false;
-        bool locked = false;
-        if (bytes >= sizeof(SessionInfoEx)) {
-            const auto* info = reinterpret_cast<const SessionInfoEx*>(buffer);
-            locked = info->level == 1 && info->flags == kSessionStateLock;
-        }
-        WTSFreeMemory(buffer);
-        return locked;
-    }
-
-private:
-    static LRESULT CALLBACK proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-    {
-        if (message == WM_WTSSESSION_CHANGE) {
-            auto* self = reinterpret_cast<SessionLock*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-            if (self && (wParam == WTS_SESSION_LOCK || wParam == WTS_SESSION_UNLOCK))
-                self->m_changed(wParam == WTS_SESSION_LOCK);
-            return 0;
-        }
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
-
-    HWND m_window = nullptr;
-    std::function<void(bool)> m_changed;
-};
-} // namespace
 
 // A tray icon shows one notification at a time: the newest open box's. Withdrawn, it is taken
 // off the screen (an empty notification, which Windows reads as "remove the balloon").
