@@ -175,6 +175,52 @@ class QProcess;
 // anything in it connects; it starts no service on demand. False when the daemon did not start.
 bool usePrivateBuses(QProcess& daemon);
 
+// What the program logs in one category, its debug words aside, while this object lives.
+class LogOf
+{
+public:
+    explicit LogOf(const char* category);
+    ~LogOf();
+    QStringList said;
+
+private:
+    const char* m_category;
+    QtMessageHandler m_before;
+    static LogOf* s_current;
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text);
+};
+
+// usePrivateBuses for as long as this object lives.
+class PrivateBuses
+{
+public:
+    PrivateBuses();
+    ~PrivateBuses();
+    bool up() const { return m_up; }
+
+private:
+    std::unique_ptr<QProcess> m_daemon;
+    bool m_up = false;
+};
+
+// The tests' stand-ins for desktop services (fake_session_services) with these names, each
+// call they hear appended to `log`; they end with this object. The private buses must be there.
+class FakeSessionServices
+{
+public:
+    FakeSessionServices(const QString& program, const QString& log, const QStringList& names);
+    ~FakeSessionServices();
+    // They own their names on the bus.
+    bool ready() const { return m_ready; }
+    // The calls they heard, one a line.
+    QStringList heard() const;
+
+private:
+    std::unique_ptr<QProcess> m_process;
+    QString m_log;
+    bool m_ready = false;
+};
+
 // Delivers one tick as the program's come: through the tick source's signal to the engine.
 void deliverTick(TForm1& form);
 

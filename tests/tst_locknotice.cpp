@@ -12,50 +12,28 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
-// What the facility logs beyond its debug words.
-QStringList g_said;
-void recordSaid(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    if (type != QtDebugMsg && qstrcmp(context.category, "alarm.notice") == 0)
-        g_said << text;
-}
-} // namespace
-
 class LockNoticeTest : public QObject
 {
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    QProcess m_daemon;
+    std::unique_ptr<PrivateBuses> m_buses;
     QString m_log;
+    std::unique_ptr<FakeSessionServices> m_fakes;
 
-    struct Fakes : QProcess {
-        ~Fakes() override
-        {
-            kill();
-            waitForFinished();
-        }
-    };
-    std::unique_ptr<Fakes> startServices(const QStringList& names)
+    // Stand-ins with these names, in place of any before; their log starts empty.
+    bool standIn(const QStringList& names)
     {
-        auto p = std::make_unique<Fakes>();
-        p->start(FAKE_SERVICES, QStringList{m_log, "0"} + names);
-        if (!p->waitForReadyRead(5000) || !p->readAll().contains("ready")) {
-            qWarning() << "the fake services did not start:" << p->readAllStandardError();
-            return nullptr;
-        }
-        return p;
+        m_fakes.reset();
+        QFile::remove(m_log);
+        m_fakes = std::make_unique<FakeSessionServices>(FAKE_SERVICES, m_log, names);
+        return m_fakes->ready();
     }
-    // The calls the services heard, without the bus's own.
-    QStringList logLines() const
+    QStringList logLines() const { return m_fakes ? m_fakes->heard() : QStringList(); }
+    QStringList notificationCalls() const
     {
-        QFile file(m_log);
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+        return logLines().filter(QRegularExpression("^notifications .* (Notify|CloseNotification) "));
     }
-    QStringList notificationCalls() const { return logLines().filter(QRegularExpression("^notifications .* (Notify|CloseNotification) ")); }
     static bool dbusSend(const QStringList& args)
     {
         return QProcess::execute("dbus-send", QStringList{"--session", "--print-reply"} + args) == 0;
@@ -64,16 +42,11 @@ class LockNoticeTest : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        m_log = m_dir.filePath("calls.log");
-        QVERIFY2(usePrivateBuses(m_daemon), "no private bus");
+        m_log = m_dir.filePath("heard.log");
+        m_buses = std::make_unique<PrivateBuses>(); // before anything of the test's connects
+        QVERIFY2(m_dir.isValid() && m_buses->up(), "no private bus");
     }
-    void cleanupTestCase()
-    {
-        m_daemon.kill();
-        m_daemon.waitForFinished();
-    }
-    void init() { QFile::remove(m_log); }
+    void cleanup() { m_fakes.reset(); }
 
     // Each box with its message is told to the facility while it is open, with which clock came
     // due and when, and the person's text; a completion without its message tells nothing; the
@@ -186,8 +159,7 @@ private slots:
         QFETCH(QStringList, services);
         QFETCH(QString, lockWhileOpen);
         QFETCH(bool, notified);
-        auto fakes = startServices(services);
-        QVERIFY(fakes);
+        QVERIFY(standIn(services));
         SystemLockNotice notice;
         QCoreApplication::processEvents();
         QCOMPARE(logLines(), QStringList()); // nothing before a box
@@ -234,8 +206,7 @@ private slots:
     // either asks for the box; a server that restarts gets the open box's notification again.
     void twoBoxesActionAndRestart()
     {
-        auto fakes = startServices({"notifications", "screensaver-locked"});
-        QVERIFY(fakes);
+        QVERIFY(standIn({"notifications", "screensaver-locked"}));
         SystemLockNotice notice;
         int asked = 0;
         notice.onShowAsked([&] { ++asked; });
@@ -257,10 +228,7 @@ private slots:
         QCOMPARE(asked, 1);
 
         // The server ends and comes back: the box still open is shown by the new one.
-        fakes.reset();
-        QFile::remove(m_log);
-        fakes = startServices({"notifications", "screensaver-locked"});
-        QVERIFY(fakes);
+        QVERIFY(standIn({"notifications", "screensaver-locked"}));
         QTRY_COMPARE(notificationCalls().size(), 1);
         QVERIFY2(notificationCalls().first().contains(" один "), qPrintable(notificationCalls().first()));
         notice.answered(first);
@@ -271,21 +239,18 @@ private slots:
     // Without a notification server nothing changes, and the log says so once.
     void noServerSaysSoOnce()
     {
-        auto fakes = startServices({"screensaver-locked"});
-        QVERIFY(fakes);
-        g_said.clear();
-        const auto before = qInstallMessageHandler(recordSaid);
+        QVERIFY(standIn({"screensaver-locked"}));
+        LogOf log("alarm.notice");
         SystemLockNotice notice;
         const int a = notice.opened({"a", "a"});
-        QTRY_COMPARE(g_said.size(), 1);
+        QTRY_COMPARE(log.said.size(), 1);
         notice.answered(a);
         const int b = notice.opened({"b", "b"});
         QTRY_VERIFY(!logLines().filter(QRegularExpression("GetActive")).value(1).isEmpty());
         QTest::qWait(300);
         notice.answered(b);
-        qInstallMessageHandler(before);
-        QCOMPARE(g_said.size(), 1);
-        QVERIFY2(g_said.first().startsWith("no notification on a locked screen: "), qPrintable(g_said.first()));
+        QCOMPARE(log.said.size(), 1);
+        QVERIFY2(log.said.first().startsWith("no notification on a locked screen: "), qPrintable(log.said.first()));
     }
 };
 
