@@ -7,7 +7,7 @@
 #   unlocked       the box opens, the screen unlocked: no notification, none after the answer
 #   locks-in-box   the box opens unlocked, then the screen locks: one notification, with the
 #                  program's name, the clock and its time, the text, critical urgency and one
-#                  action; the answer withdraws it
+#                  action; the server restarted meanwhile shows it again; the answer withdraws it
 #   locked-before  the screen locked before the box: one notification; its action brings the
 #                  box forward from under another program
 APP_BIN=$1
@@ -58,9 +58,16 @@ lock() {
 
 server_log=$work/server.log
 keep_log notification-server "$server_log"
+start_server() {
+    case $server in
+        dunst) dunst >>"$server_log" 2>&1 & ;;
+        xfce4-notifyd) /usr/lib/x86_64-linux-gnu/xfce4/notifyd/xfce4-notifyd >>"$server_log" 2>&1 & ;;
+    esac
+    SERVER=$!; pids+=($SERVER)
+    wait_for "$T" owned org.freedesktop.Notifications || fail "$server did not come on the bus: $(cat "$server_log")"
+}
 case $server in
     dunst)
-        dunst >"$server_log" 2>&1 & pids+=($!)
         notes() { dunstctl count displayed; }
         # The newest notification the server has let go: "app|summary|body|message|action".
         latest() {
@@ -76,7 +83,6 @@ print("|".join(n[k]["data"] for k in ("appname", "summary", "body", "message", "
         # Its text as shown holds the urgency it read (the rule above); the action is its default.
         read_as_sent() { [[ $1 == *"|critical: "*"|default" ]]; } ;;
     xfce4-notifyd)
-        /usr/lib/x86_64-linux-gnu/xfce4/notifyd/xfce4-notifyd >"$server_log" 2>&1 & pids+=($!)
         bubbles() { xdotool search --onlyvisible --class xfce4-notifyd 2>/dev/null || true; }
         notes() { bubbles | grep -c . || true; }
         # Its log, newest entry last.
@@ -104,7 +110,7 @@ PY
         # notification comes on screen at all (the bubble counted above).
         read_as_sent() { [[ $1 == *"|default,Показать," ]]; } ;;
 esac
-wait_for "$T" owned org.freedesktop.Notifications || fail "$server did not come on the bus: $(cat "$server_log")"
+start_server
 
 start_app
 focus_window "$WIN"
@@ -166,6 +172,14 @@ row() {
         wait_for "$T" active_is "$BOX" || focus_window "$BOX"
         close_box "$name"
     else
+        # The server ends and is started again (a crash, an update): the box's notification comes
+        # to the new one.
+        kill "$SERVER"
+        wait_for "$T" eval '! owned org.freedesktop.Notifications' || fail "$name: $server did not end"
+        start_server
+        wait_for "$T" eval '[ "$(notes)" = 1 ]' || fail "$name: no notification after $server restarted ($(notes) shown)"
+        alive "$APP" || fail "$name: the program ended with the server"
+        echo "ok - $name: shown again by $server started anew"
         close_box "$name"
         wait_for "$T" eval '[ "$(notes)" = 0 ]' || fail "$name: the notification stayed after the answer"
         echo "ok - $name: withdrawn with the answer"
