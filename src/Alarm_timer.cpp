@@ -351,7 +351,8 @@ LockNotice::Box TForm1::lockNoticeOf(const ClockControls& c) const
                              ? ClockEngine::FormatHMS(s.AlarmHour, s.AlarmMin, s.AlarmSec)
                              : m_services.clock.now().toString(QStringLiteral("HH:mm:ss"));
     return {QStringLiteral("Сработал %1 в %2")
-                .arg(c.kind == Kind::Alarm ? QStringLiteral("будильник") : QStringLiteral("таймер"), when),
+                .arg(c.kind == Kind::Alarm ? QStringLiteral("будильник") : QStringLiteral("таймер"),
+                     when),
             c.message->text()};
 }
 

@@ -25,7 +25,8 @@ int Program::run(Application& app) const
     std::unique_ptr<TForm1> Form1;
     std::unique_ptr<TForm2> Form2;
     const bool started = Application::startGuarded([&] {
-        Form1 = std::make_unique<TForm1>(Services{clock, dialogs, os, programWake, keepAwake, sound, lockNotice});
+        Form1 = std::make_unique<TForm1>(
+            Services{clock, dialogs, os, programWake, keepAwake, sound, lockNotice});
         Form2 = makeThanks ? makeThanks(os) : std::make_unique<TForm2>(os);
         Form1->setThanksWindow(Form2.get());
         TForm1* form = Form1.get();

@@ -51,7 +51,10 @@ void LogOf::handle(QtMsgType type, const QMessageLogContext& context, const QStr
         s_current->said << text;
 }
 
-PrivateBuses::PrivateBuses() : m_daemon(std::make_unique<QProcess>()), m_up(usePrivateBuses(*m_daemon)) {}
+PrivateBuses::PrivateBuses()
+    : m_daemon(std::make_unique<QProcess>()), m_up(usePrivateBuses(*m_daemon))
+{
+}
 
 PrivateBuses::~PrivateBuses()
 {

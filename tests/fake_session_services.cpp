@@ -63,10 +63,12 @@ const Service kServices[] = {
     {"lxqt", "org.lxqt.session", "/LXQtSession"},
     {"notifier", "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher"},
     {"portal", "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop"},
-    {"portal-refuses", "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop", nullptr, true},
-    {"powermanagement", "org.freedesktop.PowerManagement", "/org/freedesktop/PowerManagement/Inhibit"},
-    {"powermanagement-late", "org.freedesktop.PowerManagement", "/org/freedesktop/PowerManagement/Inhibit",
-     nullptr, false, 1500},
+    {"portal-refuses", "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop", nullptr,
+     true},
+    {"powermanagement", "org.freedesktop.PowerManagement",
+     "/org/freedesktop/PowerManagement/Inhibit"},
+    {"powermanagement-late", "org.freedesktop.PowerManagement",
+     "/org/freedesktop/PowerManagement/Inhibit", nullptr, false, 1500},
     {"screensaver", "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver"},
     {"screensaver-locked", "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver", nullptr,
      false, 0, true},
@@ -95,8 +97,9 @@ public:
     QString introspect(const QString&) const override { return {}; }
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
     {
-        const bool session = family() == QLatin1String("login1") &&
-                             message.path().startsWith(QLatin1String("/org/freedesktop/login1/session/"));
+        const bool session =
+            family() == QLatin1String("login1") &&
+            message.path().startsWith(QLatin1String("/org/freedesktop/login1/session/"));
         if (message.interface() == QLatin1String("org.freedesktop.DBus.Introspectable") ||
             (message.interface() == QLatin1String("org.freedesktop.DBus.Properties") && !session))
             return false;
@@ -132,7 +135,8 @@ public:
             reply = message.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("no such method"));
         } else if (member == QLatin1String("GetActive")) {
             reply = message.createReply(m_locked);
-        } else if (member == QLatin1String("SetActive") || member == QLatin1String("SetLockedHint")) {
+        } else if (member == QLatin1String("SetActive") ||
+                   member == QLatin1String("SetLockedHint")) {
             m_locked = args.value(0).toBool();
             if (session) {
                 response = QDBusMessage::createSignal(
@@ -149,20 +153,22 @@ public:
         } else if (session && member == QLatin1String("Get")) {
             const QString property = args.value(1).toString();
             reply = message.createReply(QVariant::fromValue(QDBusVariant(
-                property == QLatin1String("LockedHint") ? QVariant(m_locked) : QVariant(QStringLiteral("c1")))));
+                property == QLatin1String("LockedHint") ? QVariant(m_locked)
+                                                        : QVariant(QStringLiteral("c1")))));
         } else if (member == QLatin1String("GetSession")) {
-            reply = message.createReply(
-                QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/freedesktop/login1/session/c1"))));
+            reply = message.createReply(QVariant::fromValue(
+                QDBusObjectPath(QStringLiteral("/org/freedesktop/login1/session/c1"))));
         } else if (member == QLatin1String("GetCapabilities")) {
-            reply = message.createReply(
-                QStringList{QStringLiteral("actions"), QStringLiteral("body"), QStringLiteral("body-markup")});
+            reply = message.createReply(QStringList{
+                QStringLiteral("actions"), QStringLiteral("body"), QStringLiteral("body-markup")});
         } else if (member == QLatin1String("Notify")) {
             reply = message.createReply(++m_notified);
-        } else if (member == QLatin1String("CloseNotification") || member == QLatin1String("InvokeAction")) {
+        } else if (member == QLatin1String("CloseNotification") ||
+                   member == QLatin1String("InvokeAction")) {
             const bool close = member == QLatin1String("CloseNotification");
-            response = QDBusMessage::createSignal(m_service.path, QString::fromLatin1(m_service.name),
-                                                  close ? QStringLiteral("NotificationClosed")
-                                                        : QStringLiteral("ActionInvoked"));
+            response = QDBusMessage::createSignal(
+                m_service.path, QString::fromLatin1(m_service.name),
+                close ? QStringLiteral("NotificationClosed") : QStringLiteral("ActionInvoked"));
             response << args.value(0).toUInt();
             if (close)
                 response << uint(3); // closed by CloseNotification
@@ -179,7 +185,8 @@ public:
         } else if (member == QLatin1String("Uninhibit") || member == QLatin1String("UnInhibit") ||
                    member == QLatin1String("Close")) {
             --m_held;
-        } else if (member == QLatin1String("IsInhibited") || member == QLatin1String("HasInhibit")) {
+        } else if (member == QLatin1String("IsInhibited") ||
+                   member == QLatin1String("HasInhibit")) {
             reply = message.createReply(!m_service.holdsNothing && m_held > 0 &&
                                         m_sinceInhibit.elapsed() >= m_service.appliesAfterMs);
         }
@@ -265,8 +272,9 @@ int main(int argc, char** argv)
             if (key != QLatin1String(s.key))
                 continue;
             // Both buses may be the same private daemon; owning the name once is enough.
-            QDBusConnection bus = key.startsWith(QLatin1String("login1")) ? QDBusConnection::systemBus()
-                                                  : QDBusConnection::sessionBus();
+            QDBusConnection bus = key.startsWith(QLatin1String("login1"))
+                                      ? QDBusConnection::systemBus()
+                                      : QDBusConnection::sessionBus();
             auto* recorder = new Recorder(s, log, delayMs);
             // The portal answers on its requests' paths too.
             if (!bus.registerVirtualObject(QString::fromLatin1(s.path), recorder,

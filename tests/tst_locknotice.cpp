@@ -32,11 +32,13 @@ class LockNoticeTest : public QObject
     QStringList logLines() const { return m_fakes ? m_fakes->heard() : QStringList(); }
     QStringList notificationCalls() const
     {
-        return logLines().filter(QRegularExpression("^notifications .* (Notify|CloseNotification) "));
+        return logLines().filter(
+            QRegularExpression("^notifications .* (Notify|CloseNotification) "));
     }
     static bool dbusSend(const QStringList& args)
     {
-        return QProcess::execute("dbus-send", QStringList{"--session", "--print-reply"} + args) == 0;
+        return QProcess::execute("dbus-send", QStringList{"--session", "--print-reply"} + args) ==
+               0;
     }
 
 private slots:
@@ -64,8 +66,11 @@ private slots:
         QTest::newRow("no message") << false << false << false << QStringList{};
         QTest::newRow("both due, one inside the other")
             << true << true << false
-            << QStringList{"open 1: Сработал будильник в 12:00:02 | подъём", "box",
-                           "open 2: Сработал таймер в 12:00:03 | чайник", "box", "answered 2",
+            << QStringList{"open 1: Сработал будильник в 12:00:02 | подъём",
+                           "box",
+                           "open 2: Сработал таймер в 12:00:03 | чайник",
+                           "box",
+                           "answered 2",
                            "answered 1"};
         QTest::newRow("the program ends in the box")
             << false << true << true
@@ -146,7 +151,8 @@ private slots:
             << QStringList{"notifications", "screensaver", "login1"} << fdo << true;
         QTest::newRow("locks while open, GNOME Shell's")
             << QStringList{"notifications", "gnome-screensaver"}
-            << "--dest=org.gnome.ScreenSaver /org/gnome/ScreenSaver org.gnome.ScreenSaver.SetActive boolean:true"
+            << "--dest=org.gnome.ScreenSaver /org/gnome/ScreenSaver "
+               "org.gnome.ScreenSaver.SetActive boolean:true"
             << true;
         QTest::newRow("locks while open, logind's LockedHint")
             << QStringList{"notifications", "login1"}
@@ -168,21 +174,30 @@ private slots:
         // Each service there was asked, after its signal was listened for.
         for (const QString& service : services) {
             if (service.contains("screensaver"))
-                QTRY_VERIFY(!logLines().filter(QRegularExpression("^" + service + " .* GetActive")).isEmpty());
+                QTRY_VERIFY(!logLines()
+                                 .filter(QRegularExpression("^" + service + " .* GetActive"))
+                                 .isEmpty());
             else if (service.startsWith("login1"))
-                QTRY_VERIFY(!logLines().filter(QRegularExpression("^" + service + " .* Get .* LockedHint")).isEmpty());
+                QTRY_VERIFY(
+                    !logLines()
+                         .filter(QRegularExpression("^" + service + " .* Get .* LockedHint"))
+                         .isEmpty());
         }
         if (!lockWhileOpen.isEmpty()) {
             QVERIFY(notificationCalls().isEmpty());
-            QCOMPARE(QProcess::execute("dbus-send", QStringList{"--print-reply"} + lockWhileOpen.split(' ')), 0);
+            QCOMPARE(QProcess::execute("dbus-send",
+                                       QStringList{"--print-reply"} + lockWhileOpen.split(' ')),
+                     0);
         }
         if (notified) {
             QTRY_COMPARE(notificationCalls().size(), 1);
             const QString notify = notificationCalls().first();
-            QVERIFY2(notify.startsWith("notifications org.freedesktop.Notifications Notify Будильник таймер 0 "),
+            QVERIFY2(notify.startsWith(
+                         "notifications org.freedesktop.Notifications Notify Будильник таймер 0 "),
                      qPrintable(notify));
             // The summary, the text escaped for a server that reads markup, the one action.
-            QVERIFY2(notify.contains(" Сработал таймер в 12:00:03 чайник &lt;горячий&gt; [default,Показать] "),
+            QVERIFY2(notify.contains(
+                         " Сработал таймер в 12:00:03 чайник &lt;горячий&gt; [default,Показать] "),
                      qPrintable(notify));
             QVERIFY2(notify.contains("urgency=2"), qPrintable(notify));
             QVERIFY2(notify.contains("desktop-entry=org.example.AlarmTimer"), qPrintable(notify));
@@ -215,22 +230,26 @@ private slots:
         QTRY_COMPARE(notificationCalls().size(), 2);
         QVERIFY(notificationCalls().first().contains(" один "));
         QVERIFY(notificationCalls().last().contains(" два "));
-        QVERIFY(dbusSend({"--dest=org.freedesktop.Notifications", "/org/freedesktop/Notifications",
-                          "org.freedesktop.Notifications.InvokeAction", "uint32:2", "string:default"}));
+        QVERIFY(
+            dbusSend({"--dest=org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                      "org.freedesktop.Notifications.InvokeAction", "uint32:2", "string:default"}));
         QTRY_COMPARE(asked, 1);
         // An action on a notification not the program's asks nothing.
-        QVERIFY(dbusSend({"--dest=org.freedesktop.Notifications", "/org/freedesktop/Notifications",
-                          "org.freedesktop.Notifications.InvokeAction", "uint32:9", "string:default"}));
+        QVERIFY(
+            dbusSend({"--dest=org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                      "org.freedesktop.Notifications.InvokeAction", "uint32:9", "string:default"}));
         notice.answered(second);
         // The second was sent second: the server numbered it 2.
-        QTRY_COMPARE(notificationCalls().filter("CloseNotification"),
-                     QStringList{"notifications org.freedesktop.Notifications CloseNotification 2"});
+        QTRY_COMPARE(
+            notificationCalls().filter("CloseNotification"),
+            QStringList{"notifications org.freedesktop.Notifications CloseNotification 2"});
         QCOMPARE(asked, 1);
 
         // The server ends and comes back: the box still open is shown by the new one.
         QVERIFY(standIn({"notifications", "screensaver-locked"}));
         QTRY_COMPARE(notificationCalls().size(), 1);
-        QVERIFY2(notificationCalls().first().contains(" один "), qPrintable(notificationCalls().first()));
+        QVERIFY2(notificationCalls().first().contains(" один "),
+                 qPrintable(notificationCalls().first()));
         notice.answered(first);
         QTRY_COMPARE(notificationCalls().value(1),
                      "notifications org.freedesktop.Notifications CloseNotification 1");
@@ -250,7 +269,8 @@ private slots:
         QTest::qWait(300);
         notice.answered(b);
         QCOMPARE(log.said.size(), 1);
-        QVERIFY2(log.said.first().startsWith("no notification on a locked screen: "), qPrintable(log.said.first()));
+        QVERIFY2(log.said.first().startsWith("no notification on a locked screen: "),
+                 qPrintable(log.said.first()));
     }
 };
 

@@ -13,8 +13,8 @@
 #include <QLoggingCategory>
 #include <QStandardPaths>
 
-#include <functional>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -23,7 +23,8 @@
 // (QT_LOGGING_RULES="alarm.notice.debug=true").
 Q_LOGGING_CATEGORY(lcNotice, "alarm.notice", QtInfoMsg)
 
-namespace {
+namespace
+{
 const QString kServer = QStringLiteral("org.freedesktop.Notifications");
 const QString kServerPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kAppName = QStringLiteral("Будильник таймер");
@@ -67,12 +68,16 @@ QDBusArgument& operator<<(QDBusArgument& arg, const ImageData& data)
     arg.endStructure();
     return arg;
 }
-const QDBusArgument& operator>>(const QDBusArgument& arg, ImageData&) { return arg; }
+const QDBusArgument& operator>>(const QDBusArgument& arg, ImageData&)
+{
+    return arg;
+}
 } // namespace
 
 Q_DECLARE_METATYPE(ImageData)
 
-namespace {
+namespace
+{
 // The screen savers that say whether the screen is locked: KDE's, XFCE's and others' under
 // freedesktop's name, GNOME Shell's under its own.
 struct ScreenSaver {
@@ -104,9 +109,9 @@ public:
             if (b.notification)
                 m_closing.push_back(b.notification);
         for (uint id : m_closing)
-            m_session.call(method(kServer, kServerPath, kServer, QStringLiteral("CloseNotification"),
-                                  {id}),
-                           QDBus::Block, 500);
+            m_session.call(
+                method(kServer, kServerPath, kServer, QStringLiteral("CloseNotification"), {id}),
+                QDBus::Block, 500);
     }
 
     int opened(const LockNotice::Box& box)
@@ -176,11 +181,13 @@ private:
 
     std::vector<Open>::iterator find(int box)
     {
-        return std::find_if(m_boxes.begin(), m_boxes.end(), [box](const Open& b) { return b.box == box; });
+        return std::find_if(m_boxes.begin(), m_boxes.end(),
+                            [box](const Open& b) { return b.box == box; });
     }
     bool locked() const
     {
-        return std::any_of(m_locked.begin(), m_locked.end(), [](const auto& s) { return s.second; });
+        return std::any_of(m_locked.begin(), m_locked.end(),
+                           [](const auto& s) { return s.second; });
     }
 
     // From the first box's opening: the lock's sources and the server's signals.
@@ -191,10 +198,11 @@ private:
             const char* slot = s.service.startsWith(QLatin1String("org.gnome"))
                                    ? SLOT(gnomeActive(bool))
                                    : SLOT(freedesktopActive(bool));
-            m_session.connect(s.service, s.path, s.service, QStringLiteral("ActiveChanged"), this, slot);
+            m_session.connect(s.service, s.path, s.service, QStringLiteral("ActiveChanged"), this,
+                              slot);
             const char* key = s.key;
-            ask(m_session, method(s.service, s.path, s.service, QStringLiteral("GetActive")), m_watch,
-                [this, key](const QDBusMessage& reply) {
+            ask(m_session, method(s.service, s.path, s.service, QStringLiteral("GetActive")),
+                m_watch, [this, key](const QDBusMessage& reply) {
                     if (reply.type() == QDBusMessage::ReplyMessage)
                         setLocked(key, reply.arguments().value(0).toBool());
                 });
@@ -258,8 +266,9 @@ private:
                    {kSessionInterface, QStringLiteral("LockedHint")}),
             m_watch, [this](const QDBusMessage& reply) {
                 if (reply.type() == QDBusMessage::ReplyMessage)
-                    setLocked("logind",
-                              qvariant_cast<QDBusVariant>(reply.arguments().value(0)).variant().toBool());
+                    setLocked(
+                        "logind",
+                        qvariant_cast<QDBusVariant>(reply.arguments().value(0)).variant().toBool());
             });
     }
 
@@ -267,10 +276,10 @@ private:
     void stopWatching()
     {
         for (const ScreenSaver& s : kScreenSavers)
-            m_session.disconnect(s.service, s.path, s.service, QStringLiteral("ActiveChanged"), this,
-                                 s.service.startsWith(QLatin1String("org.gnome"))
-                                     ? SLOT(gnomeActive(bool))
-                                     : SLOT(freedesktopActive(bool)));
+            m_session.disconnect(
+                s.service, s.path, s.service, QStringLiteral("ActiveChanged"), this,
+                s.service.startsWith(QLatin1String("org.gnome")) ? SLOT(gnomeActive(bool))
+                                                                 : SLOT(freedesktopActive(bool)));
         if (!m_sessionPath.isEmpty())
             m_system.disconnect(kLogind, m_sessionPath, kProperties,
                                 QStringLiteral("PropertiesChanged"), this,
@@ -317,8 +326,8 @@ private:
         m_waiting.push_back(box);
         if (m_waiting.size() > 1)
             return; // already asked
-        ask(m_session, method(kServer, kServerPath, kServer, QStringLiteral("GetCapabilities")), this,
-            [this](const QDBusMessage& reply) {
+        ask(m_session, method(kServer, kServerPath, kServer, QStringLiteral("GetCapabilities")),
+            this, [this](const QDBusMessage& reply) {
                 const std::vector<int> waiting = std::exchange(m_waiting, {});
                 if (reply.type() != QDBusMessage::ReplyMessage) {
                     noServer(reply);
@@ -342,16 +351,18 @@ private:
         QVariantMap hints{{QStringLiteral("urgency"), QVariant::fromValue(uchar(2))}, // critical
                           {QStringLiteral("desktop-entry"), kDesktopEntry}};
         QString icon;
-        if (!QStandardPaths::locate(QStandardPaths::GenericDataLocation,
-                                    QStringLiteral("icons/hicolor/64x64/apps/%1.png").arg(kDesktopEntry))
+        if (!QStandardPaths::locate(
+                 QStandardPaths::GenericDataLocation,
+                 QStringLiteral("icons/hicolor/64x64/apps/%1.png").arg(kDesktopEntry))
                  .isEmpty()) {
             icon = kDesktopEntry;
         } else {
             static const QMetaType registered = qDBusRegisterMetaType<ImageData>();
             Q_UNUSED(registered);
-            hints.insert(QStringLiteral("image-data"),
-                         QVariant::fromValue(ImageData{QImage(QStringLiteral(":/icons/main.png"))
-                                                           .convertToFormat(QImage::Format_RGBA8888)}));
+            hints.insert(
+                QStringLiteral("image-data"),
+                QVariant::fromValue(ImageData{QImage(QStringLiteral(":/icons/main.png"))
+                                                  .convertToFormat(QImage::Format_RGBA8888)}));
         }
         const QString body = *m_markup ? it->what.text.toHtmlEscaped() : it->what.text;
         ask(m_session,
@@ -382,15 +393,17 @@ private:
     {
         qCDebug(lcNotice, "notification %u withdrawn", id);
         m_closing.push_back(id);
-        ask(m_session, method(kServer, kServerPath, kServer, QStringLiteral("CloseNotification"), {id}),
-            this, [this, id](const QDBusMessage&) { std::erase(m_closing, id); });
+        ask(m_session,
+            method(kServer, kServerPath, kServer, QStringLiteral("CloseNotification"), {id}), this,
+            [this, id](const QDBusMessage&) { std::erase(m_closing, id); });
     }
 
     void noServer(const QDBusMessage& reply)
     {
         if (std::exchange(m_toldNoServer, true))
             return;
-        qCWarning(lcNotice, "no notification on a locked screen: %s", qPrintable(reply.errorMessage()));
+        qCWarning(lcNotice, "no notification on a locked screen: %s",
+                  qPrintable(reply.errorMessage()));
     }
 
     std::function<void()> m_showAsked;

@@ -54,7 +54,10 @@ struct SystemLockNotice::Platform {
 
 SystemLockNotice::SystemLockNotice(QObject* parent) : QObject(parent), d(new Platform) {}
 
-SystemLockNotice::~SystemLockNotice() { d->withdraw(); }
+SystemLockNotice::~SystemLockNotice()
+{
+    d->withdraw();
+}
 
 int SystemLockNotice::opened(const Box& box)
 {
@@ -77,7 +80,8 @@ int SystemLockNotice::opened(const Box& box)
 void SystemLockNotice::answered(int box)
 {
     auto& boxes = d->boxes;
-    const auto it = std::find_if(boxes.begin(), boxes.end(), [box](const Platform::Open& b) { return b.box == box; });
+    const auto it = std::find_if(boxes.begin(), boxes.end(),
+                                 [box](const Platform::Open& b) { return b.box == box; });
     if (it == boxes.end())
         return;
     const bool newest = it + 1 == boxes.end();

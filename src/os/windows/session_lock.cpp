@@ -2,7 +2,8 @@
 
 #include <wtsapi32.h>
 
-namespace {
+namespace
+{
 // What WTSQuerySessionInformationW hands out for WTSSessionInfoEx, as far as it is read here:
 // the level, then (8-aligned) the session's id, state and flags.
 struct SessionInfoEx {
@@ -26,8 +27,9 @@ SessionLock::SessionLock(std::function<void(bool locked)> changed) : m_changed(s
         c.lpszClassName = L"AlarmTimerSessionLock";
         return RegisterClassExW(&c);
     }();
-    m_window = CreateWindowExW(0, reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(windowClass)), L"",
-                               0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
+    m_window =
+        CreateWindowExW(0, reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(windowClass)), L"", 0,
+                        0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!m_window)
         return;
     SetWindowLongPtrW(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
