@@ -7,6 +7,7 @@
 #include "os/AlarmSound.h"
 #include "os/Awake.h"
 #include "os/Clock.h"
+#include "os/LockNotice.h"
 #include "os/OsActions.h"
 #include "os/WakeSource.h"
 #include "ui/Dialogs.h"
@@ -54,6 +55,13 @@ class QuietSound : public AlarmSound
 public:
     void start() override {}
     void stop() override {}
+};
+
+class QuietLockNotice : public LockNotice
+{
+public:
+    int opened(const Box&) override { return 0; }
+    void answered(int) override {}
 };
 
 class QuietOs : public OsActions
@@ -108,7 +116,8 @@ int main(int argc, char** argv)
     WakeSource wake(clock);
     QuietAwake awake;
     QuietSound sound;
-    TForm1 form(Services{clock, dialogs, os, wake, awake, sound});
+    QuietLockNotice lockNotice;
+    TForm1 form(Services{clock, dialogs, os, wake, awake, sound, lockNotice});
     form.tickSource()->stop();
 
     const auto run = [&](bool busy) {

@@ -5,6 +5,7 @@
 
 #include "os/Awake.h"
 #include "os/Clock.h"
+#include "os/LockNotice.h"
 #include "os/OsActions.h"
 #include "ui/AccessibleActions.h"
 #include "ui/Dialogs.h"
@@ -106,6 +107,9 @@ TForm1::TForm1(const Services& services, QWidget* parent)
     m_place = new PlaceKeeper({*this, *TrayIcon1, *N4, *MenuItem2, *MenuItem3, m_services.clock,
                                [this](bool onScreen) { m_clocks->setOnScreen(onScreen); }});
     m_ringing = new Ringing(m_services.sound, Ringing::kLimitMs, this);
+    // A notification's action brings the box forward, as the tray icon's activation does.
+    m_services.lockNotice.onShowAsked([this] { m_place->raiseOpenBox(); });
+    m_services.lockNotice.useTrayIcon(trayIcon());
     bindEvents();
     m_clocks->start();
 
@@ -302,7 +306,9 @@ void TForm1::Complete(const ClockControls& c, ClockEngine::Arrival arrival)
         if (woken)
             m_services.awake.keepScreenOn(true);
         m_ringing->boxOpened();
+        const int notice = m_services.lockNotice.opened(lockNoticeOf(c));
         m_services.dialogs.showMessage(this, c.message->text());
+        m_services.lockNotice.answered(notice);
         m_ringing->boxAnswered();
         if (woken)
             m_services.awake.keepScreenOn(false);
@@ -335,6 +341,19 @@ void TForm1::Complete(const ClockControls& c, ClockEngine::Arrival arrival)
     qCDebug(lcCommand) << "completion done: opened" << opened << "action" << action;
     // Only this clock is disarmed; the buttons follow the tab on display.
     setButtonsFromStop(m_clocks->armed(tabClock()));
+}
+
+LockNotice::Box TForm1::lockNoticeOf(const ClockControls& c) const
+{
+    // The alarm at its own time of day, the timer when it ran out.
+    const ClockState& s = state();
+    const QString when = c.kind == Kind::Alarm
+                             ? ClockEngine::FormatHMS(s.AlarmHour, s.AlarmMin, s.AlarmSec)
+                             : m_services.clock.now().toString(QStringLiteral("HH:mm:ss"));
+    return {QStringLiteral("Сработал %1 в %2")
+                .arg(c.kind == Kind::Alarm ? QStringLiteral("будильник") : QStringLiteral("таймер"),
+                     when),
+            c.message->text()};
 }
 
 bool TForm1::askLateAction(const ClockControls& c, int index)
@@ -418,7 +437,11 @@ void TForm1::ComboBox3Change(QObject*) { CheckBox4->setChecked(ItemIndex(ComboBo
 
 // ---- Window states, tray and menus --------------------------------------------------
 
-void TForm1::deleteTrayIcon() { TrayIcon1->remove(); }
+void TForm1::deleteTrayIcon()
+{
+    m_services.lockNotice.useTrayIcon(nullptr);
+    TrayIcon1->remove();
+}
 
 QSystemTrayIcon* TForm1::trayIcon() const { return TrayIcon1->icon(); }
 

@@ -5,6 +5,7 @@
 
 #include "WindowPlace.h"
 #include "clock/ClockEngine.h"
+#include "os/LockNotice.h"
 #include "ui_Alarm_timer.h"
 
 #include <QMainWindow>
@@ -16,6 +17,7 @@ class AlarmSound;
 class Awake;
 class Clock;
 class Dialogs;
+class LockNotice;
 class OsActions;
 class PlaceKeeper;
 class QSystemTrayIcon;
@@ -37,6 +39,8 @@ struct Services {
     Awake& awake;
     // What a completion's box rings with.
     AlarmSound& sound;
+    // What points at a completion's box where it cannot be seen: a locked screen.
+    LockNotice& lockNotice;
 };
 
 class TForm1 : public QMainWindow, public Ui::TForm1
@@ -152,6 +156,8 @@ private:
     void Complete(const ClockControls& c, ClockEngine::Arrival arrival);
     // Whether the person wants the session's end that a clock asked for while the computer slept.
     bool askLateAction(const ClockControls& c, int index);
+    // What a completion's box is, for a notification where the box cannot be seen.
+    LockNotice::Box lockNoticeOf(const ClockControls& c) const;
     // A tray entry's stop: the clock's tab on display, then the Stop command.
     void stopFromTray(ClockEngine::Kind kind);
     void showLeft(ClockEngine::Kind kind, const QString& left);

@@ -4,6 +4,7 @@
 #include "os/AlarmSound.h"
 #include "os/Awake.h"
 #include "os/Desktop.h"
+#include "os/LockNotice.h"
 #include "os/WakeSource.h"
 #include "ui/Application.h"
 #include "Unit2.h"
@@ -20,10 +21,12 @@ int Program::run(Application& app) const
     SystemAwake ownAwake;
     Awake& keepAwake = awake ? *awake : ownAwake;
     SystemAlarmSound sound;
+    SystemLockNotice lockNotice;
     std::unique_ptr<TForm1> Form1;
     std::unique_ptr<TForm2> Form2;
     const bool started = Application::startGuarded([&] {
-        Form1 = std::make_unique<TForm1>(Services{clock, dialogs, os, programWake, keepAwake, sound});
+        Form1 = std::make_unique<TForm1>(
+            Services{clock, dialogs, os, programWake, keepAwake, sound, lockNotice});
         Form2 = makeThanks ? makeThanks(os) : std::make_unique<TForm2>(os);
         Form1->setThanksWindow(Form2.get());
         TForm1* form = Form1.get();

@@ -4,7 +4,9 @@
 #include "ui/Fonts.h"
 
 #include <QDBusConnection>
+#include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryFile>
 
@@ -27,6 +29,61 @@ bool usePrivateBuses(QProcess& daemon)
     qputenv("DBUS_SESSION_BUS_ADDRESS", address);
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", address);
     return !address.isEmpty() && QDBusConnection::sessionBus().isConnected();
+}
+
+LogOf* LogOf::s_current = nullptr;
+
+LogOf::LogOf(const char* category) : m_category(category)
+{
+    s_current = this;
+    m_before = qInstallMessageHandler(&LogOf::handle);
+}
+
+LogOf::~LogOf()
+{
+    qInstallMessageHandler(m_before);
+    s_current = nullptr;
+}
+
+void LogOf::handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (s_current && type != QtDebugMsg && qstrcmp(context.category, s_current->m_category) == 0)
+        s_current->said << text;
+}
+
+PrivateBuses::PrivateBuses()
+    : m_daemon(std::make_unique<QProcess>()), m_up(usePrivateBuses(*m_daemon))
+{
+}
+
+PrivateBuses::~PrivateBuses()
+{
+    m_daemon->kill();
+    m_daemon->waitForFinished();
+}
+
+FakeSessionServices::FakeSessionServices(const QString& program, const QString& log,
+                                         const QStringList& names)
+    : m_process(std::make_unique<QProcess>()), m_log(log)
+{
+    m_process->start(program, QStringList{log, QStringLiteral("0")} + names);
+    m_ready = m_process->waitForReadyRead(5000) && m_process->readAll().contains("ready");
+    if (!m_ready)
+        qWarning() << "the fake services did not start:" << m_process->readAllStandardError();
+}
+
+FakeSessionServices::~FakeSessionServices()
+{
+    m_process->kill();
+    m_process->waitForFinished();
+}
+
+QStringList FakeSessionServices::heard() const
+{
+    QFile file(m_log);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
 }
 
 void FakeOs::requestSessionEnd(SessionEnd what)

@@ -4,6 +4,7 @@
 #include "os/AlarmSound.h"
 #include "os/Awake.h"
 #include "os/Clock.h"
+#include "os/LockNotice.h"
 #include "os/OsActions.h"
 #include "os/WakeSource.h"
 #include "ui/Dialogs.h"
@@ -91,6 +92,27 @@ public:
     QStringList calls;
 };
 
+// Records the boxes a notification would point at, as "open <n>: <summary> | <text>" and
+// "answered <n>"; showAsked() is the notification's action.
+class FakeLockNotice : public LockNotice
+{
+public:
+    int opened(const Box& box) override
+    {
+        calls << QStringLiteral("open %1: %2 | %3").arg(++m_last).arg(box.summary, box.text);
+        return m_last;
+    }
+    void answered(int box) override { calls << QStringLiteral("answered %1").arg(box); }
+    void useTrayIcon(QSystemTrayIcon* icon) override { trayIcon = icon; }
+    void askToShow() const { showAsked(); }
+
+    QStringList calls;
+    QSystemTrayIcon* trayIcon = nullptr;
+
+private:
+    int m_last = 0;
+};
+
 // Records every box and answers the open-file dialog from a script. A hook
 // runs "inside" a message box, as ticks do in its nested loop.
 class FakeDialogs : public Dialogs
@@ -153,6 +175,52 @@ class QProcess;
 // anything in it connects; it starts no service on demand. False when the daemon did not start.
 bool usePrivateBuses(QProcess& daemon);
 
+// What the program logs in one category, its debug words aside, while this object lives.
+class LogOf
+{
+public:
+    explicit LogOf(const char* category);
+    ~LogOf();
+    QStringList said;
+
+private:
+    const char* m_category;
+    QtMessageHandler m_before;
+    static LogOf* s_current;
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text);
+};
+
+// usePrivateBuses for as long as this object lives.
+class PrivateBuses
+{
+public:
+    PrivateBuses();
+    ~PrivateBuses();
+    bool up() const { return m_up; }
+
+private:
+    std::unique_ptr<QProcess> m_daemon;
+    bool m_up = false;
+};
+
+// The tests' stand-ins for desktop services (fake_session_services) with these names, each
+// call they hear appended to `log`; they end with this object. The private buses must be there.
+class FakeSessionServices
+{
+public:
+    FakeSessionServices(const QString& program, const QString& log, const QStringList& names);
+    ~FakeSessionServices();
+    // They own their names on the bus.
+    bool ready() const { return m_ready; }
+    // The calls they heard, one a line.
+    QStringList heard() const;
+
+private:
+    std::unique_ptr<QProcess> m_process;
+    QString m_log;
+    bool m_ready = false;
+};
+
 // Delivers one tick as the program's come: through the tick source's signal to the engine.
 void deliverTick(TForm1& form);
 
@@ -166,8 +234,9 @@ struct WiredServices {
     WakeSource programWake{clock};
     FakeAwake awake;
     FakeSound sound;
+    FakeLockNotice lockNotice;
 
-    Services services() { return {clock, dialogs, os, programWake, awake, sound}; }
+    Services services() { return {clock, dialogs, os, programWake, awake, sound, lockNotice}; }
 };
 
 // A main window wired to fakes, with the real tick source stopped: tests tick by hand, through

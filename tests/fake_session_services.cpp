@@ -7,6 +7,14 @@
 //   or a portal's backend that refused (the session manager's IsInhibited says false, the
 //   portal's Response is 2); powermanagement-late says it holds a request only 1.5 s after
 //   taking it, as powerdevil does some seconds later.
+//   notifications: a notification server (Notify, CloseNotification with its NotificationClosed,
+//   GetCapabilities), with one knob of its own, InvokeAction(id, key), which sends ActionInvoked
+//   as a server does when the person chooses an action.
+//   The screen savers answer GetActive (false; true for screensaver-locked and
+//   gnome-screensaver-locked) and take SetActive, which sends ActiveChanged; login1's session
+//   (/org/freedesktop/login1/session/c1, "auto" too) holds LockedHint (true for login1-locked),
+//   set by SetLockedHint, which sends PropertiesChanged. None of them locks anything: they stand
+//   in for a lock screen, which cannot run here.
 // Every method call is appended to LOG as "<service> <interface> <member> <args...>" and
 // answered after DELAY_MS. Prints "ready" once all names are owned.
 // Inhibit is answered as the real services answer it: the portal with a request's path,
@@ -42,6 +50,7 @@ struct Service {
     const char* unknownMethod = nullptr; // answered as unknown
     bool holdsNothing = false;           // answers Inhibit, holds nothing
     int appliesAfterMs = 0;              // says it holds a request only this long after it
+    bool locked = false;                 // a screen saver or session that says it is locked
 };
 const Service kServices[] = {
     {"login1", "org.freedesktop.login1", "/org/freedesktop/login1"},
@@ -54,11 +63,19 @@ const Service kServices[] = {
     {"lxqt", "org.lxqt.session", "/LXQtSession"},
     {"notifier", "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher"},
     {"portal", "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop"},
-    {"portal-refuses", "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop", nullptr, true},
-    {"powermanagement", "org.freedesktop.PowerManagement", "/org/freedesktop/PowerManagement/Inhibit"},
-    {"powermanagement-late", "org.freedesktop.PowerManagement", "/org/freedesktop/PowerManagement/Inhibit",
-     nullptr, false, 1500},
+    {"portal-refuses", "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop", nullptr,
+     true},
+    {"powermanagement", "org.freedesktop.PowerManagement",
+     "/org/freedesktop/PowerManagement/Inhibit"},
+    {"powermanagement-late", "org.freedesktop.PowerManagement",
+     "/org/freedesktop/PowerManagement/Inhibit", nullptr, false, 1500},
     {"screensaver", "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver"},
+    {"screensaver-locked", "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver", nullptr,
+     false, 0, true},
+    {"gnome-screensaver-locked", "org.gnome.ScreenSaver", "/org/gnome/ScreenSaver", nullptr, false,
+     0, true},
+    {"login1-locked", "org.freedesktop.login1", "/org/freedesktop/login1", nullptr, false, 0, true},
+    {"notifications", "org.freedesktop.Notifications", "/org/freedesktop/Notifications"},
     // GNOME Shell's own name, which the gtk portal backend looks for on GNOME.
     {"gnome-screensaver", "org.gnome.ScreenSaver", "/org/gnome/ScreenSaver"},
 };
@@ -74,23 +91,33 @@ class Recorder : public QDBusVirtualObject
 {
 public:
     Recorder(const Service& service, QString log, int delayMs)
-        : m_service(service), m_log(std::move(log)), m_delayMs(delayMs)
+        : m_service(service), m_log(std::move(log)), m_delayMs(delayMs), m_locked(service.locked)
     {
     }
     QString introspect(const QString&) const override { return {}; }
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
     {
+        const bool session =
+            family() == QLatin1String("login1") &&
+            message.path().startsWith(QLatin1String("/org/freedesktop/login1/session/"));
         if (message.interface() == QLatin1String("org.freedesktop.DBus.Introspectable") ||
-            message.interface() == QLatin1String("org.freedesktop.DBus.Properties"))
+            (message.interface() == QLatin1String("org.freedesktop.DBus.Properties") && !session))
             return false;
         QStringList line{QString::fromLatin1(m_service.key), message.interface(), message.member()};
         for (const QVariant& arg : message.arguments()) {
-            if (arg.canConvert<QDBusArgument>()) { // the portal's options
+            if (arg.canConvert<QDBusArgument>()) { // the portal's options, a notification's hints
                 const QVariantMap options = qdbus_cast<QVariantMap>(arg);
                 QStringList pairs;
                 for (auto it = options.begin(); it != options.end(); ++it)
-                    pairs << it.key() + u'=' + it.value().toString();
+                    pairs << it.key() + u'=' +
+                                 (it.value().typeId() == QMetaType::UChar
+                                      ? QString::number(it.value().value<uchar>())
+                                      : it.value().toString());
                 line << u'{' + pairs.join(u',') + u'}';
+                continue;
+            }
+            if (arg.typeId() == QMetaType::QStringList) {
+                line << u'[' + arg.toStringList().join(u',') + u']';
                 continue;
             }
             line << (arg.typeId() == QMetaType::Bool ? (arg.toBool() ? "true" : "false")
@@ -102,9 +129,51 @@ public:
         message.setDelayedReply(true);
         const QString member = message.member();
         QDBusMessage reply = message.createReply();
-        QDBusMessage response; // the portal's, after its reply
+        QDBusMessage response; // the portal's, after its reply; a signal
+        const QVariantList args = message.arguments();
         if (member == QLatin1String(m_service.unknownMethod)) {
             reply = message.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("no such method"));
+        } else if (member == QLatin1String("GetActive")) {
+            reply = message.createReply(m_locked);
+        } else if (member == QLatin1String("SetActive") ||
+                   member == QLatin1String("SetLockedHint")) {
+            m_locked = args.value(0).toBool();
+            if (session) {
+                response = QDBusMessage::createSignal(
+                    message.path(), QStringLiteral("org.freedesktop.DBus.Properties"),
+                    QStringLiteral("PropertiesChanged"));
+                response << QStringLiteral("org.freedesktop.login1.Session")
+                         << QVariantMap{{QStringLiteral("LockedHint"), m_locked}} << QStringList();
+            } else {
+                reply = message.createReply(true);
+                response = QDBusMessage::createSignal(message.path(), message.interface(),
+                                                      QStringLiteral("ActiveChanged"));
+                response << m_locked;
+            }
+        } else if (session && member == QLatin1String("Get")) {
+            const QString property = args.value(1).toString();
+            reply = message.createReply(QVariant::fromValue(QDBusVariant(
+                property == QLatin1String("LockedHint") ? QVariant(m_locked)
+                                                        : QVariant(QStringLiteral("c1")))));
+        } else if (member == QLatin1String("GetSession")) {
+            reply = message.createReply(QVariant::fromValue(
+                QDBusObjectPath(QStringLiteral("/org/freedesktop/login1/session/c1"))));
+        } else if (member == QLatin1String("GetCapabilities")) {
+            reply = message.createReply(QStringList{
+                QStringLiteral("actions"), QStringLiteral("body"), QStringLiteral("body-markup")});
+        } else if (member == QLatin1String("Notify")) {
+            reply = message.createReply(++m_notified);
+        } else if (member == QLatin1String("CloseNotification") ||
+                   member == QLatin1String("InvokeAction")) {
+            const bool close = member == QLatin1String("CloseNotification");
+            response = QDBusMessage::createSignal(
+                m_service.path, QString::fromLatin1(m_service.name),
+                close ? QStringLiteral("NotificationClosed") : QStringLiteral("ActionInvoked"));
+            response << args.value(0).toUInt();
+            if (close)
+                response << uint(3); // closed by CloseNotification
+            else
+                response << args.value(1).toString();
         } else if (member == QLatin1String("Inhibit")) {
             reply = inhibited(message, connection);
             if (family() == QLatin1String("portal")) {
@@ -116,7 +185,8 @@ public:
         } else if (member == QLatin1String("Uninhibit") || member == QLatin1String("UnInhibit") ||
                    member == QLatin1String("Close")) {
             --m_held;
-        } else if (member == QLatin1String("IsInhibited") || member == QLatin1String("HasInhibit")) {
+        } else if (member == QLatin1String("IsInhibited") ||
+                   member == QLatin1String("HasInhibit")) {
             reply = message.createReply(!m_service.holdsNothing && m_held > 0 &&
                                         m_sinceInhibit.elapsed() >= m_service.appliesAfterMs);
         }
@@ -179,6 +249,8 @@ private:
     }
 
     const Service& m_service;
+    bool m_locked;
+    uint m_notified = 0;
     int m_held = 0;
     QElapsedTimer m_sinceInhibit;
     QString m_log;
@@ -200,8 +272,9 @@ int main(int argc, char** argv)
             if (key != QLatin1String(s.key))
                 continue;
             // Both buses may be the same private daemon; owning the name once is enough.
-            QDBusConnection bus = key == "login1" ? QDBusConnection::systemBus()
-                                                  : QDBusConnection::sessionBus();
+            QDBusConnection bus = key.startsWith(QLatin1String("login1"))
+                                      ? QDBusConnection::systemBus()
+                                      : QDBusConnection::sessionBus();
             auto* recorder = new Recorder(s, log, delayMs);
             // The portal answers on its requests' paths too.
             if (!bus.registerVirtualObject(QString::fromLatin1(s.path), recorder,

@@ -103,4 +103,26 @@ $expected"
 remaining=$(WINEDEBUG=-all wine "$out/actions.exe" wake:5400000 2>/dev/null | tr -d '\r' | sed -n 's/^remaining //p')
 ((remaining > 5390000 && remaining <= 5400000)) || fail "the wake timer holds $remaining ms, not 5400000"
 echo "ok - the wake timer: SetWaitableTimer with resume, ${remaining} ms held for 5400000, then cancelled"
+
+# The session's lock, followed while a box is open: one window registered for this session's
+# changes (NOTIFY_FOR_THIS_SESSION), the lock and unlock it is sent heard, and the same window
+# registered no more.
+"$cxx" -std=c++20 -O1 -Wall -Werror -municode -static -I"$src/src" \
+    "$src/tests/wine/wine_lock.cpp" "$src/src/os/windows/session_lock.cpp" \
+    -lwtsapi32 -luser32 -Wl,--disable-dynamicbase,--image-base,0x140000000 -o "$out/lock.exe"
+trace=$out/lock.trace
+# A window, even a message-only one, takes a display driver under Wine: a private X server.
+told=$(WINEDEBUG=+relay xvfb-run -a wine "$out/lock.exe" 2>"$trace" | tr -d '\r') ||
+    fail "the session's lock did not run: $(grep -v ':Call\|:Ret' "$trace" | tail -5)"
+sessions=$(grep -E ':Call wtsapi32\.WTS(Un)?RegisterSessionNotification\(.*\) ret=1400[0-9a-f]{5}$' "$trace" |
+    sed -nE -e 's/.*\.WTSRegisterSessionNotification\(([0-9a-f]+),([0-9a-f]+)\).*/register \1 \2/p' \
+            -e 's/.*\.WTSUnRegisterSessionNotification\(([0-9a-f]+)\).*/unregister \1/p')
+window=$(awk '/^register/ {print $2}' <<<"$sessions")
+expected=$(printf '%s\n' "register ${window:-?} 00000000" "unregister ${window:-?}")
+[ -n "$window" ] && [ "$sessions" = "$expected" ] || fail "the session's lock made:
+$sessions
+expected:
+$expected"
+[ "$(sed 1d <<<"$told")" = "$(printf 'locked\nunlocked')" ] || fail "the session's lock heard: $told"
+echo "ok - the session's lock: WTSRegisterSessionNotification(window, NOTIFY_FOR_THIS_SESSION), lock and unlock heard, WTSUnRegisterSessionNotification(window) ($(head -1 <<<"$told"))"
 echo "1 passed, 0 failed"

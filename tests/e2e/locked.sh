@@ -1,0 +1,200 @@
+#!/usr/bin/env bash
+# A completion's box where it cannot be seen, on a locked screen: the desktop's real notification
+# server on the test's own bus (E2E_NOTIFY: dunst, read back with dunstctl; xfce4-notifyd, its
+# bubble on screen and its log), and the lock a stand-in: fake_session_services'
+# org.freedesktop.ScreenSaver saying it is active (SetActive sends its ActiveChanged), as no lock
+# screen runs here without a display manager. One run of the program, rows of one table:
+#   unlocked       the box opens, the screen unlocked: no notification, none after the answer
+#   locks-in-box   the box opens unlocked, then the screen locks: one notification, with the
+#                  program's name, the clock and its time, the text, critical urgency and one
+#                  action; the server restarted meanwhile shows it again; the answer withdraws it
+#   locked-before  the screen locked before the box: one notification; its action brings the
+#                  box forward from under another program
+APP_BIN=$1
+LOG=$(mktemp)
+work=$(mktemp -d)
+# The session's own home, settings and caches: the servers' settings and logs are the test's,
+# and the bus's services (xfconfd) are started with them.
+export HOME=$work XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache XDG_DATA_HOME=$work/data
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
+source "$(dirname "$0")/desktop.sh"
+server=${E2E_NOTIFY:-dunst}
+case $server in
+    dunst)
+        mkdir -p "$XDG_CONFIG_HOME/dunst"
+        # The urgency as dunst read it, in the text it shows (and keeps in its history).
+        printf '[global]\n    markup = full\n[critical]\n    msg_urgency = critical\n    format = "critical: %%s\\n%%b"\n' \
+            >"$XDG_CONFIG_HOME/dunst/dunstrc" ;;
+    xfce4-notifyd)
+        # Do not disturb: only a critical notification comes on screen. Everything is logged.
+        mkdir -p "$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml"
+        cat >"$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml/xfce4-notifyd.xml" <<'EOF'
+<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-notifyd" version="1.0">
+  <property name="do-not-disturb" type="bool" value="true"/>
+  <property name="notification-log" type="bool" value="true"/>
+  <property name="log-level" type="uint" value="1"/>
+  <property name="log-level-apps" type="uint" value="0"/>
+</channel>
+EOF
+        ;;
+    *) echo "no such notification server: $server"; exit 1 ;;
+esac
+
+start_desktop tray
+trap 'cleanup; rm -rf "$work"' EXIT
+
+owned() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+        org.freedesktop.DBus.GetNameOwner "string:$1" >/dev/null 2>&1
+}
+"$FAKE_SERVICES" "$work/lock.log" 0 screensaver >/dev/null 2>&1 & pids+=($!)
+wait_for "$T" owned org.freedesktop.ScreenSaver || fail "no stand-in for the screen's lock"
+lock() {
+    step "screen locked: $1"
+    dbus-send --session --print-reply --dest=org.freedesktop.ScreenSaver /org/freedesktop/ScreenSaver \
+        org.freedesktop.ScreenSaver.SetActive "boolean:$1" >/dev/null
+}
+
+server_log=$work/server.log
+keep_log notification-server "$server_log"
+start_server() {
+    case $server in
+        dunst) dunst >>"$server_log" 2>&1 & ;;
+        xfce4-notifyd) /usr/lib/x86_64-linux-gnu/xfce4/notifyd/xfce4-notifyd >>"$server_log" 2>&1 & ;;
+    esac
+    SERVER=$!; pids+=($SERVER)
+    wait_for "$T" owned org.freedesktop.Notifications || fail "$server did not come on the bus: $(cat "$server_log")"
+}
+case $server in
+    dunst)
+        notes() { dunstctl count displayed; }
+        # The newest notification the server has let go: "app|summary|body|message|action".
+        latest() {
+            dunstctl history | python3 -c '
+import json, sys
+h = json.load(sys.stdin)["data"][0]
+if not h: sys.exit(1)
+n = max(h, key=lambda n: n["id"]["data"])
+print("|".join(n[k]["data"] for k in ("appname", "summary", "body", "message", "default_action_name")).replace("\n", " "))'
+        }
+        invoke() { dunstctl action 0; }
+        app='Будильник таймер'
+        # Its text as shown holds the urgency it read (the rule above); the action is its default.
+        read_as_sent() { [[ $1 == *"|critical: "*"|default" ]]; } ;;
+    xfce4-notifyd)
+        bubbles() { xdotool search --onlyvisible --class xfce4-notifyd 2>/dev/null || true; }
+        notes() { bubbles | grep -c . || true; }
+        # Its log, newest entry last.
+        latest() {
+            python3 - "$XDG_CACHE_HOME/xfce4/notifyd/log" <<'PY'
+import configparser, sys
+c = configparser.RawConfigParser(strict=False, interpolation=None)
+c.read(sys.argv[1], encoding="utf-8")
+if not c.sections(): sys.exit(1)
+s = c[c.sections()[-1]]
+print("|".join(s.get(k, "") for k in ("app_name", "summary", "body")) +
+      "|" + s.get("action-id-0", "") + "," + s.get("action-label-0", "") + "," + s.get("action-id-1", ""))
+PY
+        }
+        # It shows the one action as a button at the bubble's foot on the right (55 pixels in
+        # from the edge, 31 up, on Debian 12's theme); a click elsewhere on the bubble dismisses it.
+        invoke() {
+            local b w h; b=$(bubbles | head -1)
+            w=$(xwininfo -id "$b" | awk '/Width:/ {print $2}'); h=$(xwininfo -id "$b" | awk '/Height:/ {print $2}')
+            xdotool mousemove --window "$b" $((w - 55)) $((h - 31)) click 1
+        }
+        # It names the program by the desktop entry it was given.
+        app='org.example.AlarmTimer'
+        # Its log keeps the one action, not the urgency: under do not disturb only a critical
+        # notification comes on screen at all (the bubble counted above).
+        read_as_sent() { [[ $1 == *"|default,Показать," ]]; } ;;
+esac
+start_server
+
+start_app
+focus_window "$WIN"
+show_tab Таймер
+click_on Edit1
+xdotool key ctrl+a BackSpace
+xdotool type --delay 30 'kettle <hot>'
+# The text ticks the message option.
+wait_for "$T" checked CheckBox1 || fail "the timer's message option was not ticked by its text"
+
+# said_lock: how often the program has heard the lock's word.
+heard() { said "alarm.notice: org.freedesktop.ScreenSaver says the screen is $1"; }
+box_with_heard() {  # box_with_heard WORD: the box is open and the program has heard WORD since $2
+    box_shown && [ "$(heard "$1")" -gt "$2" ]
+}
+
+row() {
+    local name=$1 before n
+    before=$(heard "not locked")
+    local locked_before; locked_before=$(heard "locked")
+    case $name in
+        unlocked) lock false ;;
+        locks-in-box) lock false ;;
+        locked-before) lock true ;;
+    esac
+    arm_timer 2
+    wait_for "$T" box_shown || fail "$name: no box"
+    BOX=$(box)
+    case $name in
+        unlocked | locks-in-box)
+            wait_for "$T" box_with_heard "not locked" "$before" || fail "$name: the lock was not asked"
+            [ "$(notes)" = 0 ] || fail "$name: a notification on an unlocked screen" ;;
+    esac
+    if [ "$name" = unlocked ]; then
+        close_box "$name"
+        [ "$(notes)" = 0 ] || fail "$name: a notification after the answer"
+        echo "ok - $name: none sent"
+        return
+    fi
+    [ "$name" = locks-in-box ] && lock true
+    wait_for "$T" eval '[ "$(notes)" = 1 ]' || fail "$name: no notification ($(notes) shown)"
+    step "notified"
+    if [ "$name" = locked-before ]; then
+        # Another program came over the box meanwhile; the notification's action brings the box
+        # forward, above it, with the keyboard.
+        xmessage -name other "another program" >/dev/null 2>&1 & other=$!; pids+=("$other")
+        other_window() { xdo_search --onlyvisible --classname '^other$' 2>/dev/null | head -1; }
+        wait_for "$T" eval '[ -n "$(other_window)" ]' || fail "$name: no other program"
+        OTHER=$(other_window)
+        focus_window "$OTHER"
+        over() { [ "$(stack_index "$1")" -gt "$(stack_index "$2")" ]; }
+        wait_for "$T" eval 'active_is "$OTHER" && over "$OTHER" "$BOX"' ||
+            fail "$name: the other program did not come over the box"
+        invoke
+        wait_for "$T" eval 'active_is "$BOX" && over "$BOX" "$OTHER"' ||
+            fail "$name: the action did not bring the box forward (active $(xdotool getactivewindow))"
+        grep -q 'alarm.notice: notification [0-9]*: action default' "$LOG" || fail "$name: the action was not heard"
+        echo "ok - $name: the action brought the box forward"
+        wait_for "$T" active_is "$BOX" || focus_window "$BOX"
+        close_box "$name"
+    else
+        # The server ends and is started again (a crash, an update): the box's notification comes
+        # to the new one.
+        kill "$SERVER"
+        wait_for "$T" eval '! owned org.freedesktop.Notifications' || fail "$name: $server did not end"
+        start_server
+        wait_for "$T" eval '[ "$(notes)" = 1 ]' || fail "$name: no notification after $server restarted ($(notes) shown)"
+        alive "$APP" || fail "$name: the program ended with the server"
+        echo "ok - $name: shown again by $server started anew"
+        close_box "$name"
+        wait_for "$T" eval '[ "$(notes)" = 0 ]' || fail "$name: the notification stayed after the answer"
+        echo "ok - $name: withdrawn with the answer"
+    fi
+    wait_for "$T" latest || fail "$name: the server kept nothing of the notification"
+    n=$(latest)
+    IFS='|' read -r sent_as summary text rest <<<"$n"
+    [ "$sent_as" = "$app" ] || fail "$name: sent as «$sent_as»"
+    [[ $summary == "Сработал таймер в "[0-2][0-9]:[0-5][0-9]:[0-5][0-9] ]] || fail "$name: summary «$summary»"
+    # Escaped, as the server reads markup.
+    [ "$text" = 'kettle &lt;hot&gt;' ] || fail "$name: text «$text»"
+    read_as_sent "$n" || fail "$name: not critical, or without its action: $n"
+    echo "ok - $name: one notification with the text, critical, with its action ($n)"
+}
+for r in unlocked locks-in-box locked-before; do row "$r"; done
+lock false
+grep -q 'no notification on a locked screen' "$LOG" && fail "the program found no server: $(grep alarm.notice "$LOG")"
+echo "1 passed, 0 failed"
