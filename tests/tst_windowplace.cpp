@@ -110,6 +110,60 @@ private slots:
         QCOMPARE(got, answers);
         QCOMPARE(unit.place(), place);
     }
+
+    // Where a window's frame goes as the screens change under it. Two screens side by side,
+    // the left one with a 30-pixel panel along its bottom.
+    void toBeSeen_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<QRect>("expected");
+
+        const QRect frame(100, 100, 300, 200);
+        QTest::newRow("on a remaining screen: unchanged")
+            << "left" << frame << frame;
+        QTest::newRow("on either of two screens: unchanged")
+            << "left right" << frame.translated(1400, 0) << frame.translated(1400, 0);
+        QTest::newRow("across two screens: unchanged")
+            << "left right" << QRect(1200, 100, 300, 200) << QRect(1200, 100, 300, 200);
+        QTest::newRow("under the panel of its screen: unchanged")
+            << "left" << QRect(100, 850, 300, 150) << QRect(100, 850, 300, 150);
+        QTest::newRow("wholly off, the screen it was on removed")
+            << "left" << QRect(1500, 100, 300, 200) << QRect(980, 100, 300, 200);
+        QTest::newRow("partly off the right edge")
+            << "left" << QRect(1100, 100, 300, 200) << QRect(980, 100, 300, 200);
+        QTest::newRow("partly off the bottom: above the panel")
+            << "left" << QRect(100, 900, 300, 200) << QRect(100, 794, 300, 200);
+        QTest::newRow("above and left of every screen")
+            << "left right" << QRect(-400, -300, 300, 200) << QRect(0, 0, 300, 200);
+        QTest::newRow("the resolution lowered")
+            << "small" << QRect(900, 600, 300, 200) << QRect(500, 400, 300, 200);
+        QTest::newRow("bigger than the screen: its top-left on it")
+            << "small" << QRect(500, 300, 1000, 700) << QRect(0, 0, 1000, 700);
+        QTest::newRow("partly off two screens: onto the one holding most of it")
+            << "left right" << QRect(1200, 950, 300, 200) << QRect(1280, 824, 300, 200);
+        QTest::newRow("off between two screens: onto the nearer")
+            << "left, a gap, right" << QRect(1450, 100, 100, 50) << QRect(1600, 100, 100, 50);
+        QTest::newRow("no screen known: unchanged")
+            << "" << QRect(5000, 100, 300, 200) << QRect(5000, 100, 300, 200);
+    }
+    void toBeSeen()
+    {
+        QFETCH(QString, layout);
+        QFETCH(QRect, frame);
+        QFETCH(QRect, expected);
+        const ScreenArea left{{0, 0, 1280, 1024}, {0, 0, 1280, 994}};
+        const ScreenArea right{{1280, 0, 1280, 1024}, {1280, 0, 1280, 1024}};
+        const ScreenArea farRight{{1600, 0, 1280, 1024}, {1600, 0, 1280, 1024}};
+        const ScreenArea small{{0, 0, 800, 600}, {0, 0, 800, 600}};
+        const QMap<QString, QList<ScreenArea>> layouts{{"left", {left}},
+                                                       {"left right", {left, right}},
+                                                       {"left, a gap, right", {left, farRight}},
+                                                       {"small", {small}},
+                                                       {"", {}}};
+        QVERIFY(layouts.contains(layout));
+        QCOMPARE(placeToBeSeen(frame, layouts[layout]), expected);
+    }
 };
 
 QTEST_APPLESS_MAIN(WindowPlaceTest)
