@@ -119,33 +119,25 @@ private slots:
         QTest::addColumn<QRect>("frame");
         QTest::addColumn<QRect>("expected");
 
-        const QRect frame(100, 100, 300, 200);
-        QTest::newRow("on a remaining screen: unchanged")
-            << "left" << frame << frame;
-        QTest::newRow("on either of two screens: unchanged")
-            << "left right" << frame.translated(1400, 0) << frame.translated(1400, 0);
-        QTest::newRow("across two screens: unchanged")
-            << "left right" << QRect(1200, 100, 300, 200) << QRect(1200, 100, 300, 200);
-        QTest::newRow("under the panel of its screen: unchanged")
-            << "left" << QRect(100, 850, 300, 150) << QRect(100, 850, 300, 150);
-        QTest::newRow("wholly off, the screen it was on removed")
-            << "left" << QRect(1500, 100, 300, 200) << QRect(980, 100, 300, 200);
-        QTest::newRow("partly off the right edge")
-            << "left" << QRect(1100, 100, 300, 200) << QRect(980, 100, 300, 200);
-        QTest::newRow("partly off the bottom: above the panel")
-            << "left" << QRect(100, 900, 300, 200) << QRect(100, 794, 300, 200);
-        QTest::newRow("above and left of every screen")
-            << "left right" << QRect(-400, -300, 300, 200) << QRect(0, 0, 300, 200);
-        QTest::newRow("the resolution lowered")
-            << "small" << QRect(900, 600, 300, 200) << QRect(500, 400, 300, 200);
-        QTest::newRow("bigger than the screen: its top-left on it")
-            << "small" << QRect(500, 300, 1000, 700) << QRect(0, 0, 1000, 700);
-        QTest::newRow("partly off two screens: onto the one holding most of it")
-            << "left right" << QRect(1200, 950, 300, 200) << QRect(1280, 824, 300, 200);
-        QTest::newRow("off between two screens: onto the nearer")
-            << "left, a gap, right" << QRect(1450, 100, 100, 50) << QRect(1600, 100, 100, 50);
-        QTest::newRow("no screen known: unchanged")
-            << "" << QRect(5000, 100, 300, 200) << QRect(5000, 100, 300, 200);
+        // A row without a place expected: the frame stays where it is.
+        const auto row = [](const char* name, const char* layout, QRect frame, QRect expected = {}) {
+            QTest::newRow(name) << QString(layout) << frame << (expected.isNull() ? frame : expected);
+        };
+        row("on a remaining screen: unchanged", "left", {100, 100, 300, 200});
+        row("wholly off, the screen it was on removed", "left", {1500, 100, 300, 200}, {980, 100, 300, 200});
+        row("on either of two screens: unchanged", "left right", {1500, 100, 300, 200});
+        row("partly off the right edge", "left", {1100, 100, 300, 200}, {980, 100, 300, 200});
+        row("across two screens: unchanged", "left right", {1200, 100, 300, 200});
+        row("partly off the bottom: above the panel", "left", {100, 900, 300, 200}, {100, 794, 300, 200});
+        row("under the panel of its screen: unchanged", "left", {100, 850, 300, 150});
+        row("above and left of every screen", "left right", {-400, -300, 300, 200}, {0, 0, 300, 200});
+        row("no screen known: unchanged", "", {5000, 100, 300, 200});
+        row("the resolution lowered", "small", {900, 600, 300, 200}, {500, 400, 300, 200});
+        row("bigger than the screen: its top-left on it", "small", {500, 300, 1000, 700}, {0, 0, 1000, 700});
+        row("partly off two screens: onto the one holding most of it", "left right",
+            {1200, 950, 300, 200}, {1280, 824, 300, 200});
+        row("off between two screens: onto the nearer", "left, a gap, right", {1450, 100, 100, 50},
+            {1600, 100, 100, 50});
     }
     void toBeSeen()
     {
