@@ -13,7 +13,9 @@ source "$(dirname "$0")/desktop.sh"
 start_desktop tray
 
 # ---- The screens, as RandR has them ----
-# Two monitors on the one X screen (the left one on its output), or the output alone.
+# Two monitors on the one X screen (the left one on its output), or the output alone. Monitors
+# set by a client last while another holds the server (the window manager does): Xvfb resets
+# when its last client leaves.
 set_monitors() {
     xrandr --setmonitor L 1280/338x1024/271+0+0 screen >/dev/null
     xrandr --setmonitor R 1280/338x1024/271+1280+0 none
