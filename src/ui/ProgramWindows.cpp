@@ -40,6 +40,8 @@ protected:
     }
 };
 
+const char* const kFrameProperty = "alarmFrameMargins";
+
 // Follows the screens for one window: each change is looked at once the event loop is back,
 // when Qt has moved the windows of a screen that went onto another and forgotten the screen.
 class ScreenWatch : public QObject
@@ -65,6 +67,9 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
+        if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+            m_window->isVisible())
+            rememberFrame();
         // Before it is mapped: a window shown again where a screen was comes up on one.
         if (event->type() == QEvent::Show)
             ProgramWindows::putWhereSeen(m_window);
@@ -83,6 +88,21 @@ private:
         connect(screen, &QScreen::availableGeometryChanged, this, &ScreenWatch::look);
     }
     void look() { m_look.start(); }
+    // The window manager's frame as seen round the window on screen: a window it has let go
+    // of (hidden in the tray) has none until it is shown again, and is placed with this one.
+    void rememberFrame()
+    {
+        const QRect frame = m_window->frameGeometry();
+        const QRect inside = m_window->geometry();
+        // Side by side the largest seen: a report right after a show may come before the frame.
+        const QMargins known = m_window->property(kFrameProperty).value<QMargins>();
+        const QMargins margins(qMax(known.left(), inside.left() - frame.left()),
+                               qMax(known.top(), inside.top() - frame.top()),
+                               qMax(known.right(), frame.right() - inside.right()),
+                               qMax(known.bottom(), frame.bottom() - inside.bottom()));
+        if (margins != known)
+            m_window->setProperty(kFrameProperty, QVariant::fromValue(margins));
+    }
 
     QWidget* m_window;
     QTimer m_look;
@@ -114,12 +134,14 @@ void putWhereSeen(QWidget* window)
     QList<ScreenArea> screens;
     for (const QScreen* screen : QGuiApplication::screens())
         screens.append({screen->geometry(), screen->availableGeometry()});
-    const QRect frame = window->frameGeometry();
+    QRect frame = window->frameGeometry();
+    const QMargins known = window->property(kFrameProperty).value<QMargins>();
+    frame = frame.united(window->geometry().marginsAdded(known));
     const QRect seen = placeToBeSeen(frame, screens);
     if (seen == frame)
         return;
     qCDebug(lcScreen) << window->metaObject()->className() << "moved from" << frame << "to" << seen;
-    window->move(seen.topLeft());
+    window->move(window->pos() + seen.topLeft() - frame.topLeft());
 }
 
 void pressFocusedButtonOnEnter(QWidget* window)

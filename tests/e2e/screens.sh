@@ -109,12 +109,13 @@ for row in "${cases[@]}"; do
     start_app_in_front
     wait_for "$T" tray_icon || fail "$name: no tray icon in the tray host"
     [ "$main" != minimised ] || switch_hide_in_tray
-    # The thanks window from the tray menu's «О программе», then a completion's box.
-    tray_choose "Up Up Return" thanks_shown
-    THANKS=$(thanks)
+    # A completion's box, then the thanks window from the tray menu's «О программе», which
+    # answers while the box is open.
     timer_message_on
     arm_timer 1
     expect_box_in_front "$name"
+    tray_choose "Up Up Return" thanks_shown
+    THANKS=$(thanks)
     if [ "$side" = right ]; then x=1400; else x=60; fi
     move_to "$WIN" "$x" 60
     move_to "$THANKS" $((x + 560)) 60
