@@ -72,6 +72,7 @@ TForm2::TForm2(OsActions& os, QWidget* parent) : QWidget(parent), m_os(os)
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(Button1); });
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(Button2); });
     ProgramWindows::pressFocusedButtonOnEnter(this);
+    ProgramWindows::keepOnScreens(this);
 
     FormCreate(this);
 }

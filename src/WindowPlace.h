@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QtGlobal>
+#include <QList>
+#include <QRect>
 
 // Where the main window is, as the program keeps it: on screen, minimised on the task bar, or
 // hidden in the tray. It follows the program's own requests and the minimises and restores the
@@ -51,3 +52,18 @@ private:
     bool m_confirmed = true;
     bool m_askedAgain = false;
 };
+
+// A screen as a window's place on it is judged: all of it, and the part of it that windows may
+// take (without the panels the desktop keeps there).
+struct ScreenArea {
+    QRect geometry;
+    QRect available;
+};
+
+// Where a window's frame goes so that the person can see it, given the screens there are now.
+// A frame that lies wholly on the screens stays exactly where it is, also across two of them or
+// under a panel: the person put it there. Any other (a screen gone from under it, the resolution
+// lowered) moves whole into the available part of the screen that holds most of it, or of the
+// nearest screen when none holds any; one bigger than that keeps its top-left corner there, where
+// its title bar is. Without screens it stays where it is.
+QRect placeToBeSeen(const QRect& frame, const QList<ScreenArea>& screens);

@@ -110,6 +110,52 @@ private slots:
         QCOMPARE(got, answers);
         QCOMPARE(unit.place(), place);
     }
+
+    // Where a window's frame goes as the screens change under it. Two screens side by side,
+    // the left one with a 30-pixel panel along its bottom.
+    void toBeSeen_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<QRect>("expected");
+
+        // A row without a place expected: the frame stays where it is.
+        const auto row = [](const char* name, const char* layout, QRect frame, QRect expected = {}) {
+            QTest::newRow(name) << QString(layout) << frame << (expected.isNull() ? frame : expected);
+        };
+        row("on a remaining screen: unchanged", "left", {100, 100, 300, 200});
+        row("wholly off, the screen it was on removed", "left", {1500, 100, 300, 200}, {980, 100, 300, 200});
+        row("on either of two screens: unchanged", "left right", {1500, 100, 300, 200});
+        row("partly off the right edge", "left", {1100, 100, 300, 200}, {980, 100, 300, 200});
+        row("across two screens: unchanged", "left right", {1200, 100, 300, 200});
+        row("partly off the bottom: above the panel", "left", {100, 900, 300, 200}, {100, 794, 300, 200});
+        row("under the panel of its screen: unchanged", "left", {100, 850, 300, 150});
+        row("above and left of every screen", "left right", {-400, -300, 300, 200}, {0, 0, 300, 200});
+        row("no screen known: unchanged", "", {5000, 100, 300, 200});
+        row("the resolution lowered", "small", {900, 600, 300, 200}, {500, 400, 300, 200});
+        row("bigger than the screen: its top-left on it", "small", {500, 300, 1000, 700}, {0, 0, 1000, 700});
+        row("partly off two screens: onto the one holding most of it", "left right",
+            {1200, 950, 300, 200}, {1280, 824, 300, 200});
+        row("off between two screens: onto the nearer", "left, a gap, right", {1450, 100, 100, 50},
+            {1600, 100, 100, 50});
+    }
+    void toBeSeen()
+    {
+        QFETCH(QString, layout);
+        QFETCH(QRect, frame);
+        QFETCH(QRect, expected);
+        const ScreenArea left{{0, 0, 1280, 1024}, {0, 0, 1280, 994}};
+        const ScreenArea right{{1280, 0, 1280, 1024}, {1280, 0, 1280, 1024}};
+        const ScreenArea farRight{{1600, 0, 1280, 1024}, {1600, 0, 1280, 1024}};
+        const ScreenArea small{{0, 0, 800, 600}, {0, 0, 800, 600}};
+        const QMap<QString, QList<ScreenArea>> layouts{{"left", {left}},
+                                                       {"left right", {left, right}},
+                                                       {"left, a gap, right", {left, farRight}},
+                                                       {"small", {small}},
+                                                       {"", {}}};
+        QVERIFY(layouts.contains(layout));
+        QCOMPARE(placeToBeSeen(frame, layouts[layout]), expected);
+    }
 };
 
 QTEST_APPLESS_MAIN(WindowPlaceTest)

@@ -130,6 +130,7 @@ int runBox(QDialog& box, QWidget* owner, Qt::WindowFlags extra = {})
     if (owner)
         box.setWindowIcon(owner->windowIcon());
     box.winId();
+    ProgramWindows::keepOnScreens(&box); // a screen may go while it waits
     Tray::AnswersDuring tray(box.windowHandle());
     AttentionIfUnfocused attention(box);
     const int result = box.exec();

@@ -3,6 +3,7 @@
 #include "ui/PlaceKeeper.h"
 
 #include "os/Clock.h"
+#include "ui/ProgramWindows.h"
 #include "ui/Tray.h"
 
 #include <QAction>
@@ -20,12 +21,16 @@ Q_LOGGING_CATEGORY(lcPlace, "alarm.window.place", QtInfoMsg)
 void bringToFront(QWidget* window)
 {
     window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    ProgramWindows::putWhereSeen(window);
     window->show();
     window->raise();
     window->activateWindow();
 }
 
-PlaceKeeper::PlaceKeeper(const Parts& parts) : QObject(&parts.window), m_parts(parts) {}
+PlaceKeeper::PlaceKeeper(const Parts& parts) : QObject(&parts.window), m_parts(parts)
+{
+    ProgramWindows::keepOnScreens(&parts.window);
+}
 
 bool PlaceKeeper::minimisesToTray() const
 {
@@ -146,6 +151,8 @@ void PlaceKeeper::bringBack()
     // Normal before it is shown: a window mapped while still minimised would come up iconic
     // and then be restored, and window managers answer those two out of order.
     ask(w.windowState() & ~Qt::WindowMinimized);
+    // Where it can be seen, also when the screen it was on has gone meanwhile.
+    ProgramWindows::putWhereSeen(&w);
     if (w.isHidden())
         w.show();
     w.raise();

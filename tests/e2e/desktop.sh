@@ -128,7 +128,8 @@ x_server_said() {
 # drawn at random among those that no server holds, by lock file or by socket: a server in
 # another file-system root (a chroot or container on the same network) shares the abstract
 # sockets that clients try first, but not /tmp. The server tells the number once it accepts
-# connections; one that cannot have it ends, and another number is tried.
+# connections; one that cannot have it ends, and another number is tried. Its screen is
+# $E2E_SCREEN pixels (1280x1024 unless told), the largest that RandR may set it to later.
 start_x_server() {
     server_told() { grep -q . "$dfile" || ! alive "$XVFB"; }
     local dfile display="" attempt n
@@ -137,7 +138,7 @@ start_x_server() {
         n=$(shuf -i 100-999 -n 1)
         [ -e "/tmp/.X$n-lock" ] && continue
         grep -q "@/tmp/.X11-unix/X$n\$" /proc/net/unix && continue
-        Xvfb ":$n" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dfile" >"$XVFB_LOG" 2>&1 &
+        Xvfb ":$n" -displayfd 3 -screen 0 "${E2E_SCREEN:-1280x1024}x24" -nolisten tcp 3>"$dfile" >"$XVFB_LOG" 2>&1 &
         XVFB=$!; pids+=($XVFB)
         wait_for "$T" server_told || fail "Xvfb did not start"
         if grep -q . "$dfile"; then display=$(head -n1 "$dfile"); break; fi
