@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # A completion's box where it cannot be seen, on a locked screen: the desktop's real notification
 # server on the test's own bus (E2E_NOTIFY: dunst, read back with dunstctl; xfce4-notifyd, its
-# bubble on screen and its log), and the lock a stand-in: fake_session_services'
-# org.freedesktop.ScreenSaver saying it is active (SetActive sends its ActiveChanged), as no lock
-# screen runs here without a display manager. One run of the program, rows of one table:
+# bubble on screen and its log; gnome-shell, GNOME Shell's own server read back from its message
+# tray by the tests' extension; plasma, plasmashell's server read back as it tells its watchers),
+# and the lock a stand-in: fake_session_services' screen saver saying it is active (SetActive
+# sends its ActiveChanged), as no lock screen runs here without a display manager. Under GNOME
+# the stand-in is org.gnome.ScreenSaver, the name GNOME says it under (GNOME Shell owns it only
+# with a lock screen, which it has only under GDM); elsewhere org.freedesktop.ScreenSaver.
+# One run of the program, rows of one table:
 #   unlocked       the box opens, the screen unlocked: no notification, none after the answer
 #   locks-in-box   the box opens unlocked, then the screen locks: one notification, with the
 #                  program's name, the clock and its time, the text, critical urgency and one
@@ -13,12 +17,19 @@
 APP_BIN=$1
 LOG=$(mktemp)
 work=$(mktemp -d)
-# The session's own home, settings and caches: the servers' settings and logs are the test's,
-# and the bus's services (xfconfd) are started with them.
-export HOME=$work XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache XDG_DATA_HOME=$work/data
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
-source "$(dirname "$0")/desktop.sh"
 server=${E2E_NOTIFY:-dunst}
+source "$(dirname "$0")/desktop.sh"
+case $server in
+    gnome-shell | plasma)
+        # The whole desktop, its server within it, in a session and home of the test's own.
+        source "$(dirname "$0")/full_desktops.sh"
+        private_home ;;
+    *)
+        # The session's own home, settings and caches: the servers' settings and logs are the
+        # test's, and the bus's services (xfconfd) are started with them.
+        export HOME=$work XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache XDG_DATA_HOME=$work/data
+        mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME" ;;
+esac
 case $server in
     dunst)
         mkdir -p "$XDG_CONFIG_HOME/dunst"
@@ -38,33 +49,115 @@ case $server in
 </channel>
 EOF
         ;;
+    gnome-shell | plasma) ;;
     *) echo "no such notification server: $server"; exit 1 ;;
 esac
 
-start_desktop tray
-trap 'cleanup; rm -rf "$work"' EXIT
+case $server in
+    gnome-shell)
+        trap 'cleanup; gnome_leftovers; rm -rf "$work" "$cleanup_home" "$XDG_RUNTIME_DIR"' EXIT
+        start_gnome ;;
+    plasma)
+        trap 'cleanup; rm -rf "$work" "$cleanup_home" "$XDG_RUNTIME_DIR"' EXIT
+        start_kde
+        PLASMASHELL=${pids[-1]} ;;
+    *)
+        start_desktop tray
+        trap 'cleanup; rm -rf "$work"' EXIT ;;
+esac
 
 owned() {
     dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
         org.freedesktop.DBus.GetNameOwner "string:$1" >/dev/null 2>&1
 }
-"$FAKE_SERVICES" "$work/lock.log" 0 screensaver >/dev/null 2>&1 & pids+=($!)
-wait_for "$T" owned org.freedesktop.ScreenSaver || fail "no stand-in for the screen's lock"
+if [ "$server" = gnome-shell ]; then
+    saver=gnome-screensaver lock_name=org.gnome.ScreenSaver lock_path=/org/gnome/ScreenSaver
+else
+    saver=screensaver lock_name=org.freedesktop.ScreenSaver lock_path=/org/freedesktop/ScreenSaver
+fi
+owned "$lock_name" && fail "$lock_name is the desktop's own here: the stand-in would not be heard"
+"$FAKE_SERVICES" "$work/lock.log" 0 "$saver" >/dev/null 2>&1 & pids+=($!)
+wait_for "$T" owned "$lock_name" || fail "no stand-in for the screen's lock"
 lock() {
     step "screen locked: $1"
-    dbus-send --session --print-reply --dest=org.freedesktop.ScreenSaver /org/freedesktop/ScreenSaver \
-        org.freedesktop.ScreenSaver.SetActive "boolean:$1" >/dev/null
+    dbus-send --session --print-reply --dest="$lock_name" "$lock_path" "$lock_name.SetActive" "boolean:$1" >/dev/null
 }
 
 server_log=$work/server.log
+: >"$server_log"
 keep_log notification-server "$server_log"
+# GNOME Shell's own, through the tests' extension (tests/e2e/gnome-extension).
+shell_tests() {
+    gdbus call --session --dest org.gnome.Shell --object-path /org/example/AlarmTimerTests \
+        --method "org.example.AlarmTimerTests.$1" "${@:2}"
+}
+# plasmashell tells each watcher that registers with it what it accepted and what it closed:
+# one line a notification, "notify ID|app|summary|body|urgency|actions|desktop entry" or
+# "closed ID", after "registered" for each start of the server. The watcher registers as soon
+# as the server's name comes, before the program, which first asks the server's capabilities,
+# can send it anything.
+watched=$work/watched
+watch_plasma() {
+    /usr/bin/python3 -u - "$watched" <<'PY' >>"$server_log" 2>&1 & pids+=($!)
+import sys
+from gi.repository import Gio, GLib
+out = open(sys.argv[1], "a", encoding="utf-8", buffering=1)
+node = Gio.DBusNodeInfo.new_for_xml("""<node><interface name="org.kde.NotificationWatcher">
+<method name="Notify"><arg type="u"/><arg type="s"/><arg type="u"/><arg type="s"/><arg type="s"/>
+<arg type="s"/><arg type="as"/><arg type="a{sv}"/><arg type="i"/></method>
+<method name="CloseNotification"><arg type="u"/></method></interface></node>""")
+def call(bus, sender, path, iface, method, params, invocation):
+    a = params.unpack()
+    if method == "Notify":
+        fields = [a[1], a[4], a[5], str(a[7].get("urgency")), ",".join(a[6]), a[7].get("desktop-entry", "")]
+        print("notify %d|%s" % (a[0], "|".join(fields).replace("\n", " ")), file=out)
+    else:
+        print("closed %d" % a[0], file=out)
+    invocation.return_value(None)
+def register(bus, owner):
+    bus.call_sync("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                  "org.kde.NotificationManager", "RegisterWatcher", None, None, 0, -1, None)
+    print("registered " + owner, file=out)
+def owner_changed(bus, sender, path, iface, signal, params):
+    name, before, after = params.unpack()
+    if after:
+        register(bus, after)
+bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+bus.register_object("/NotificationWatcher", node.interfaces[0], call, None, None)
+bus.signal_subscribe("org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged",
+                     "/org/freedesktop/DBus", "org.freedesktop.Notifications", 0, owner_changed)
+register(bus, "first")
+GLib.MainLoop().run()
+PY
+    wait_for "$T" grep -q registered "$watched" || fail "plasmashell took no watcher: $(tail -5 "$server_log")"
+}
+# The notifications plasmashell holds: told, and not closed since, by the server started last.
+plasma_open() {
+    awk '$1 == "registered" {delete open} $1 == "notify" {split($2, f, "|"); open[f[1]] = 1}
+         $1 == "closed" {delete open[$2]}
+         END {for (id in open) print id}' "$watched"
+}
 start_server() {
     case $server in
-        dunst) dunst >>"$server_log" 2>&1 & ;;
-        xfce4-notifyd) /usr/lib/x86_64-linux-gnu/xfce4/notifyd/xfce4-notifyd >>"$server_log" 2>&1 & ;;
+        dunst) dunst >>"$server_log" 2>&1 & SERVER=$!; pids+=($SERVER) ;;
+        xfce4-notifyd)
+            /usr/lib/x86_64-linux-gnu/xfce4/notifyd/xfce4-notifyd >>"$server_log" 2>&1 & SERVER=$!; pids+=($SERVER) ;;
+        gnome-shell) shell_tests ServeNotifications true >/dev/null ;;
+        plasma)
+            if [ -z "${PLASMASHELL:-}" ]; then
+                plasmashell --no-respawn >>"$server_log" 2>&1 & PLASMASHELL=$!; pids+=($PLASMASHELL)
+            fi ;;
     esac
-    SERVER=$!; pids+=($SERVER)
-    wait_for "$T" owned org.freedesktop.Notifications || fail "$server did not come on the bus: $(cat "$server_log")"
+    wait_for $((T * 2)) owned org.freedesktop.Notifications || fail "$server did not come on the bus: $(tail -5 "$server_log")"
+    if [ "$server" = plasma ] && [ ! -e "$watched" ]; then watch_plasma; fi
+}
+# As a crash or an update ends it.
+stop_server() {
+    case $server in
+        gnome-shell) shell_tests ServeNotifications false >/dev/null ;;
+        plasma) kill "$PLASMASHELL"; PLASMASHELL= ;;
+        *) kill "$SERVER" ;;
+    esac
 }
 case $server in
     dunst)
@@ -109,6 +202,34 @@ PY
         # Its log keeps the one action, not the urgency: under do not disturb only a critical
         # notification comes on screen at all (the bubble counted above).
         read_as_sent() { [[ $1 == *"|default,Показать," ]]; } ;;
+    gnome-shell)
+        app='Будильник таймер'
+        # The program's notifications in the shell's message tray (its source is the program's
+        # process), newest last: "name|title|body|critical or not|actions|the source's title".
+        in_tray() {
+            shell_tests Notifications | /usr/bin/python3 -c '
+import ast, json, sys
+for n in json.loads(ast.literal_eval(sys.stdin.read().strip())[0]):
+    if n["pid"] == int(sys.argv[1]):
+        print("|".join([n["app"], n["title"], n["body"], "critical" if n["critical"] else "not critical",
+                        ",".join(n["actions"]), n["source"]]).replace("\n", " "))' "$APP"
+        }
+        notes() { in_tray | grep -c . || true; }
+        # The tray keeps nothing of a withdrawn one: it is read while there (first_seen).
+        latest() { [ -n "${first_seen:-}" ] && echo "$first_seen"; }
+        invoke() { shell_tests Activate "$(latest | awk -F'|' '{print $NF}')" | grep -q true; }
+        read_as_sent() { [[ $1 == *"|critical|default,Показать|"* ]]; } ;;
+    plasma)
+        notes() { plasma_open | grep -c . || true; }
+        latest() { grep '^notify ' "$watched" | tail -1 | cut -d'|' -f2- | grep .; }
+        # The server's own invocation of an action, as its popup's button does (and KDE Connect).
+        invoke() {
+            dbus-send --session --print-reply --dest=org.freedesktop.Notifications /org/freedesktop/Notifications \
+                org.kde.NotificationManager.InvokeAction "uint32:$(plasma_open | head -1)" string:default >/dev/null
+        }
+        app='Будильник таймер'
+        # Urgency 2 is critical; the action and the program's desktop entry as it accepted them.
+        read_as_sent() { [[ $1 == *"|2|default,Показать|org.example.AlarmTimer" ]]; } ;;
 esac
 start_server
 
@@ -122,7 +243,7 @@ xdotool type --delay 30 'kettle <hot>'
 wait_for "$T" checked CheckBox1 || fail "the timer's message option was not ticked by its text"
 
 # said_lock: how often the program has heard the lock's word.
-heard() { said "alarm.notice: org.freedesktop.ScreenSaver says the screen is $1"; }
+heard() { said "alarm.notice: $lock_name says the screen is $1"; }
 box_with_heard() {  # box_with_heard WORD: the box is open and the program has heard WORD since $2
     box_shown && [ "$(heard "$1")" -gt "$2" ]
 }
@@ -151,8 +272,10 @@ row() {
         return
     fi
     [ "$name" = locks-in-box ] && lock true
-    wait_for "$T" eval '[ "$(notes)" = 1 ]' || fail "$name: no notification ($(notes) shown)"
+    wait_for "$T" eval '[ "$(notes)" = 1 ]' || fail "$name: no notification ($(notes) shown$(
+        [ "$server" != gnome-shell ] || echo "; in the tray: $(shell_tests Notifications)"))"
     step "notified"
+    if [ "$server" = gnome-shell ]; then first_seen=$(in_tray); fi
     if [ "$name" = locked-before ]; then
         # Another program came over the box meanwhile; the notification's action brings the box
         # forward, above it, with the keyboard.
@@ -166,7 +289,7 @@ row() {
             fail "$name: the other program did not come over the box"
         invoke
         wait_for "$T" eval 'active_is "$BOX" && over "$BOX" "$OTHER"' ||
-            fail "$name: the action did not bring the box forward (active $(xdotool getactivewindow))"
+            fail "$name: the action did not bring the box forward (active $(xdotool getactivewindow); the box: $(xprop -id "$BOX" _NET_WM_STATE))"
         grep -q 'alarm.notice: notification [0-9]*: action default' "$LOG" || fail "$name: the action was not heard"
         echo "ok - $name: the action brought the box forward"
         wait_for "$T" active_is "$BOX" || focus_window "$BOX"
@@ -174,7 +297,7 @@ row() {
     else
         # The server ends and is started again (a crash, an update): the box's notification comes
         # to the new one.
-        kill "$SERVER"
+        stop_server
         wait_for "$T" eval '! owned org.freedesktop.Notifications' || fail "$name: $server did not end"
         start_server
         wait_for "$T" eval '[ "$(notes)" = 1 ]' || fail "$name: no notification after $server restarted ($(notes) shown)"
