@@ -431,10 +431,12 @@ private slots:
     {
         QTest::addColumn<QString>("list");
         QTest::addColumn<QString>("option");
-        QTest::newRow("alarm's action list") << "ComboBox3" << "CheckBox4";
-        QTest::newRow("alarm's launch list") << "ComboBox4" << "CheckBox5";
-        QTest::newRow("timer's action list") << "ComboBox1" << "CheckBox3";
-        QTest::newRow("timer's launch list") << "ComboBox2" << "CheckBox2";
+        const char* const lists[][3] = {{"alarm's action list", "ComboBox3", "CheckBox4"},
+                                        {"alarm's launch list", "ComboBox4", "CheckBox5"},
+                                        {"timer's action list", "ComboBox1", "CheckBox3"},
+                                        {"timer's launch list", "ComboBox2", "CheckBox2"}};
+        for (const auto& row : lists)
+            QTest::newRow(row[0]) << QString(row[1]) << QString(row[2]);
     }
     void accessibleListNames()
     {
