@@ -423,6 +423,10 @@ private slots:
         spin->setText({});
         QCOMPARE(values->currentValue().toInt(), 0);
         QCOMPARE(spin->Text(), QString());
+        // The window hidden takes the focus from the field, which then holds "0", before the
+        // window goes (its handlers run no more during its destruction).
+        f.form->hide();
+        QCOMPARE(spin->Text(), QString("0"));
     }
 
     // Each drop-down list is named after the option above it, whatever it shows; what it shows
