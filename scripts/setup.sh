@@ -17,7 +17,8 @@ pkgs=(g++ cmake ninja-build qt6-base-dev libgl-dev qt6-translations-l10n libcanb
 #   x11-utils to drive and inspect windows, x11-xserver-utils (xrandr) to add and take away
 #   monitors and lower the resolution under them, a private D-Bus (dbus, dbus-bin), procps for ps,
 #   the accessibility bus and the AT-SPI client a screen reader uses (at-spi2-core, python3-gi,
-#   gir1.2-atspi-2.0),
+#   gir1.2-atspi-2.0) and the screen reader itself (orca, which writes what it would speak to its
+#   debug file, so no speech server runs),
 #   MinGW-w64 and pkg-config to cross-compile the Windows files and Wine to run them (locales:
 #   a Russian locale for the Windows release's test, tesseract-ocr-rus to read its windows back
 #   at each display scale, unzip for its portable zip),
@@ -27,7 +28,7 @@ pkgs=(g++ cmake ninja-build qt6-base-dev libgl-dev qt6-translations-l10n libcanb
 #   a minimal Debian (debootstrap); two notification servers (dunst, xfce4-notifyd) to see the
 #   notification a box sends on a locked screen.
 tests=(xvfb xauth xdotool trayer openbox icewm xfwm4 libx11-dev libsm-dev weston xwayland x11-utils
-       x11-xserver-utils dbus dbus-bin procps at-spi2-core python3-gi gir1.2-atspi-2.0
+       x11-xserver-utils dbus dbus-bin procps at-spi2-core python3-gi gir1.2-atspi-2.0 orca
        g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 pkg-config wine wine64 locales
        tesseract-ocr tesseract-ocr-rus unzip desktop-file-utils appstream pulseaudio pulseaudio-utils dpkg-dev file lintian debootstrap
        dunst xfce4-notifyd)

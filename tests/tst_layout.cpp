@@ -1,6 +1,8 @@
 #include "Fakes.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStyleFactory>
@@ -359,6 +361,166 @@ private slots:
             for (int i = 0; i < bar->count(); ++i)
                 QVERIFY(bar->tabRect(i).width() >=
                         bar->fontMetrics().horizontalAdvance(bar->tabText(i)) + 6);
+    }
+
+    // What a screen reader reads of a time field through the value interface: its bounds, and
+    // after each change the number the guards left in it, as its text shows.
+    void accessibleFieldValues_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("maximum");
+        QTest::addColumn<QString>("keys"); // "U" Up, "D" Down, digits typed
+        QTest::addColumn<int>("value");
+        const struct {
+            const char *alarm, *timer;
+            int maximum;
+        } fields[] = {{"CSpinEdit4", "CSpinEdit1", 24}, {"CSpinEdit5", "CSpinEdit2", 59},
+                      {"CSpinEdit6", "CSpinEdit3", 59}};
+        for (const auto& f : fields)
+            for (const char* name : {f.alarm, f.timer}) {
+                const auto row = [&](const char* what, const char* keys, int value) {
+                    QTest::addRow("%s, %s", name, what) << QString(name) << f.maximum << QString(keys) << value;
+                };
+                row("Up thrice", "UUU", 3);
+                row("Up, Up, Down", "UUD", 1);
+                row("Down at 0", "D", 0);
+                row("typed past the bound", f.maximum == 24 ? "25" : "60", f.maximum);
+                row("typed, then Up at the bound", f.maximum == 24 ? "24U" : "59U", f.maximum);
+            }
+    }
+    void accessibleFieldValues()
+    {
+        QFETCH(QString, field);
+        QFETCH(int, maximum);
+        QFETCH(QString, keys);
+        QFETCH(int, value);
+        FormFixture f;
+        auto* spin = f.form->findChild<TCSpinEdit*>(field);
+        QVERIFY(spin);
+        f.selectTab(spin->parentWidget() == f.form->GroupBox1 ? 1 : 0);
+        f.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(spin);
+        QVERIFY(iface);
+        QAccessibleValueInterface* values = iface->valueInterface();
+        QVERIFY(values);
+        QCOMPARE(values->minimumValue().toInt(), 0);
+        QCOMPARE(values->maximumValue().toInt(), maximum);
+        QCOMPARE(values->currentValue().toInt(), 0);
+        spin->setFocus();
+        spin->selectAll();
+        for (QChar key : keys) {
+            if (key == u'U' || key == u'D')
+                QTest::keyClick(spin, key == u'U' ? Qt::Key_Up : Qt::Key_Down);
+            else
+                QTest::keyClicks(spin, QString(key));
+        }
+        QCOMPARE(spin->Text(), QString::number(value));
+        QCOMPARE(values->currentValue().toInt(), value);
+        QCOMPARE(iface->text(QAccessible::Value), QString::number(value));
+        // An emptied field shows no number: it reads as its lowest, which it turns into when
+        // read, and the text is left as it is.
+        spin->setText({});
+        QCOMPARE(values->currentValue().toInt(), 0);
+        QCOMPARE(spin->Text(), QString());
+        // The window hidden takes the focus from the field, which then holds "0", before the
+        // window goes (its handlers run no more during its destruction).
+        f.form->hide();
+        QCOMPARE(spin->Text(), QString("0"));
+    }
+
+    // Each drop-down list is named after the option above it, whatever it shows; what it shows
+    // is its value. (Qt's own interface names a list by its text on Linux.)
+    void accessibleListNames_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("option");
+        const char* const lists[][3] = {{"alarm's action list", "ComboBox3", "CheckBox4"},
+                                        {"alarm's launch list", "ComboBox4", "CheckBox5"},
+                                        {"timer's action list", "ComboBox1", "CheckBox3"},
+                                        {"timer's launch list", "ComboBox2", "CheckBox2"}};
+        for (const auto& row : lists)
+            QTest::newRow(row[0]) << QString(row[1]) << QString(row[2]);
+    }
+    void accessibleListNames()
+    {
+        QFETCH(QString, list);
+        QFETCH(QString, option);
+        FormFixture f;
+        auto* combo = f.form->findChild<QComboBox*>(list);
+        auto* box = f.form->findChild<QCheckBox*>(option);
+        QVERIFY(combo && box);
+        QCOMPARE(combo->parentWidget(), box->parentWidget());
+        QVERIFY(box->y() < combo->y());
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(combo);
+        QVERIFY(iface);
+        QCOMPARE(iface->role(), QAccessible::ComboBox);
+        for (const QString& shown : {combo->currentText(), QStringLiteral("/home/someone/note.txt")}) {
+            combo->setEditText(shown);
+            QCOMPARE(iface->text(QAccessible::Name), box->text());
+            QCOMPARE(iface->text(QAccessible::Value), shown);
+        }
+        // Its text field and popup list are its children, and the field is what has the focus
+        // inside it, as in Qt's own.
+        QCOMPARE(iface->childCount(), 2);
+        QCOMPARE(iface->child(1)->object(), combo->lineEdit());
+        QCOMPARE(iface->indexOfChild(iface->child(1)), 1);
+        QCOMPARE(iface->child(0)->object(), static_cast<QObject*>(combo->view()));
+        QCOMPARE(iface->focusChild()->object(), combo->lineEdit());
+        QVERIFY(iface->state().expandable && !iface->state().expanded);
+        QVERIFY(iface->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+    }
+
+    // Ctrl+Tab and Ctrl+PgDn select the next page, Ctrl+Shift+Tab and Ctrl+PgUp the one before,
+    // as a person's change (the buttons follow the clock on display); from inside a page the
+    // focus goes to the new page's first control, from the tab row it stays there.
+    void pageKeys_data()
+    {
+        QTest::addColumn<QString>("from"); // the control with the focus; "bar": the tab row
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("focus");
+        const int ctrl = Qt::ControlModifier, ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+        QTest::newRow("Ctrl+Tab in the alarm's seconds") << "CSpinEdit6" << int(Qt::Key_Tab) << ctrl << 1 << "CSpinEdit1";
+        QTest::newRow("Ctrl+PgDn in the alarm's action list") << "ComboBox3" << int(Qt::Key_PageDown) << ctrl << 1 << "CSpinEdit1";
+        QTest::newRow("Ctrl+Tab in the timer's message") << "Edit1" << int(Qt::Key_Tab) << ctrl << 0 << "CSpinEdit4";
+        QTest::newRow("Ctrl+Shift+Tab in the timer's hours") << "CSpinEdit1" << int(Qt::Key_Backtab) << ctrlShift << 0 << "CSpinEdit4";
+        QTest::newRow("Ctrl+Shift+Tab in the alarm's hours") << "CSpinEdit4" << int(Qt::Key_Backtab) << ctrlShift << 1 << "CSpinEdit1";
+        QTest::newRow("Ctrl+PgUp on the timer's «+»") << "Button6" << int(Qt::Key_PageUp) << ctrl << 0 << "CSpinEdit4";
+        QTest::newRow("Ctrl+Tab on the tab row") << "bar" << int(Qt::Key_Tab) << ctrl << 1 << "bar";
+        QTest::newRow("Ctrl+PgUp on the tab row") << "bar" << int(Qt::Key_PageUp) << ctrl << 1 << "bar";
+    }
+    void pageKeys()
+    {
+        QFETCH(QString, from);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, page);
+        QFETCH(QString, focus);
+        FormFixture f;
+        TForm1& w = *f.form;
+        QTabBar* bar = w.TabControl1->tabBar();
+        const auto named = [&](const QString& name) {
+            return name == "bar" ? static_cast<QWidget*>(bar) : w.findChild<QWidget*>(name);
+        };
+        QWidget* start = named(from);
+        QVERIFY(start);
+        const bool onTimerPage = start->parentWidget() == w.GroupBox1;
+        f.selectTab(onTimerPage ? 1 : 0);
+        f.arm(1, 0, 10, 0); // the timer runs: Stop is enabled on its page only
+        f.selectTab(onTimerPage ? 1 : 0);
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        start->setFocus();
+        QCOMPARE(QApplication::focusWidget(), start);
+        QTest::keyClick(start, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(w.TabControl1->TabIndex(), page);
+        QCOMPARE(w.GroupBox1->isVisible(), page == 1);
+        QCOMPARE(w.GroupBox2->isVisible(), page == 0);
+        QCOMPARE(w.Button5->isEnabled(), page == 1);
+        QCOMPARE(QApplication::focusWidget(), named(focus));
     }
 
     // Switching to the timer tab shows its page exactly where the alarm page was.

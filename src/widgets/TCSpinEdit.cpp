@@ -1,5 +1,6 @@
 #include "TCSpinEdit.h"
 
+#include <QAccessible>
 #include <QLineEdit>
 
 TCSpinEdit::TCSpinEdit(QWidget* parent) : QAbstractSpinBox(parent)
@@ -7,7 +8,21 @@ TCSpinEdit::TCSpinEdit(QWidget* parent) : QAbstractSpinBox(parent)
     setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
     setKeyboardTracking(true);
     lineEdit()->setText(QStringLiteral("0"));
-    connect(lineEdit(), &QLineEdit::textChanged, this, [this] { emit Change(this); });
+    connect(lineEdit(), &QLineEdit::textChanged, this, &TCSpinEdit::textChanged);
+}
+
+void TCSpinEdit::textChanged()
+{
+    const QString text = Text();
+    emit Change(this);
+    // Told after the handlers, and only for a text they left standing: a guard that pulls 25
+    // back to 24 has its own change told, and a screen reader hears 24 alone. A text that
+    // shows no number (a field emptied for typing) has no value to tell.
+    int v = 0;
+    if (!QAccessible::isActive() || Text() != text || !parseWhole(text, &v))
+        return;
+    QAccessibleValueChangeEvent event(this, v);
+    QAccessible::updateAccessibility(&event);
 }
 
 QString TCSpinEdit::Text() const { return lineEdit()->text(); }
@@ -53,6 +68,12 @@ int TCSpinEdit::Value()
         return v;
     setText(QString::number(m_min));
     return m_min;
+}
+
+int TCSpinEdit::shownValue() const
+{
+    int v = 0;
+    return parseWhole(Text(), &v) ? v : m_min;
 }
 
 int TCSpinEdit::clamp(int v) const

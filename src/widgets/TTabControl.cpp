@@ -1,6 +1,9 @@
 #include "TTabControl.h"
 
+#include <QApplication>
+
 #include <QEvent>
+#include <QShortcut>
 #include <QStyleOptionTabWidgetFrame>
 #include <QStylePainter>
 #include <QStyleOptionTab>
@@ -81,6 +84,50 @@ TTabControl::TTabControl(QWidget* parent) : QWidget(parent), m_bar(new CompactTa
         if (!m_settingFromCode)
             emit Change(this);
     });
+    // Shift+Tab comes as Backtab with Shift held; both spellings are bound.
+    const std::pair<QKeyCombination, int> keys[] = {
+        {Qt::CTRL | Qt::Key_Tab, 1},
+        {Qt::CTRL | Qt::Key_PageDown, 1},
+        {Qt::CTRL | Qt::SHIFT | Qt::Key_Tab, -1},
+        {Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, -1},
+        {Qt::CTRL | Qt::Key_PageUp, -1},
+    };
+    for (const auto& [key, by] : keys) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, by = by] { stepTab(by); });
+    }
+}
+
+void TTabControl::stepTab(int by)
+{
+    const int count = m_bar->count();
+    if (count < 2)
+        return;
+    QWidget* focus = QApplication::focusWidget();
+    const bool inPage = focus && focus != m_bar && isAncestorOf(focus);
+    // Out of the page before it is hidden: the window would otherwise pass the focus on to
+    // whatever follows in its chain, and a screen reader would announce that first.
+    if (inPage)
+        focus->clearFocus();
+    m_bar->setCurrentIndex((m_bar->currentIndex() + by + count) % count);
+    if (!inPage)
+        return; // the tab row keeps the focus and announces the tab it selected
+    // Into the page now shown, at its first control in the window's tab order, as a tabbed
+    // dialog does; a screen reader announces the page's name with it.
+    QWidget* page = nullptr;
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child != m_bar && child->isVisible())
+            page = child;
+    if (!page)
+        return;
+    // The window is in no tab order, so its chain is walked from there in that order.
+    QWidget* next = nullptr;
+    for (QWidget* w = window()->nextInFocusChain(); w != window() && !next; w = w->nextInFocusChain())
+        if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() &&
+            w->isEnabled() && !w->focusProxy())
+            next = w;
+    (next ? next : page)->setFocus(Qt::TabFocusReason);
 }
 
 QStringList TTabControl::Tabs() const

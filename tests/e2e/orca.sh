@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# What a blind person hears of the window with the real screen reader: Orca on the test's own
+# accessibility bus, its speech and braille off, writing each thing it would speak to its debug
+# file. The window is walked with the keyboard alone, and after each step Orca must have said
+# the step's words: the time fields' values after Up, Down and typing (what the guards leave),
+# the lists' names, and the page's name after the keys that switch pages.
+APP_BIN=$1
+LOG=$(mktemp)
+source "$(dirname "$0")/desktop.sh"
+
+start_desktop
+"${A11Y_BUS_LAUNCHER:-/usr/libexec/at-spi-bus-launcher}" >/dev/null 2>&1 & pids+=($!)
+a11y_bus() { dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+             org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus | grep -q 'boolean true'; }
+wait_for "$T" a11y_bus || fail "no accessibility bus"
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0"
+
+# Orca with settings of its own (none saved: a new person's defaults), started before the
+# program as on a desktop where it runs at login: it turns the desktop's accessibility on, and
+# the program's Qt follows that, told nothing. Orca writes its debug file a block at a time,
+# but a terminal a line at a time: the file is the terminal of script(1), which keeps all
+# that comes through it. Orca refuses to start beside another of the same user's.
+orca_home=$(mktemp -d)
+SPOKEN=$orca_home/orca-debug.txt
+touch "$SPOKEN"
+keep_log orca "$SPOKEN"
+other_orca() { pgrep -u "$(id -u)" -x orca; }
+wait_for "$T" eval '! other_orca' || fail "another Orca runs for this user: $(other_orca)"
+# Only Orca is ended at the end: script(1) then reaps it and ends, and no ended Orca is left
+# over for the next one to see.
+HOME=$orca_home XDG_CONFIG_HOME=$orca_home/config XDG_DATA_HOME=$orca_home/data GSETTINGS_BACKEND=memory \
+    script -qfec "echo \$\$ >'$orca_home/pid'; exec orca --disable speech --disable braille --debug-file /dev/tty" \
+    "$SPOKEN" </dev/null >/dev/null 2>&1 &
+wait_for "$T" test -s "$orca_home/pid" || fail "Orca was not started"
+pids+=("$(cat "$orca_home/pid")")
+wait_for "$T" grep -q "ORCA: Starting registry" "$SPOKEN" || fail "Orca did not start: $(tail -n 5 "$SPOKEN")"
+
+# What Orca said, one utterance a line, without its closing full stop.
+utterances() { grep -a -o "SPEECH OUTPUT: '[^']*'" "$SPOKEN" | sed "s/^SPEECH OUTPUT: '//; s/'\$//; s/[. ]*\$//"; }
+said_since() { utterances | tail -n +$(($1 + 1)); }
+heard_since() { said_since "$1" | grep -qxF -- "$2"; }
+
+start_app
+wait_for "$T" eval 'active_is "$WIN"' || fail "the window never came to the front"
+wait_for "$T" heard_since 0 "Запустить push button" ||
+    fail "Orca did not announce the window and its first control: $(said_since 0 | tr '\n' '|')"
+
+# hear KEYS WORDS: KEYS pressed in the window, and Orca says WORDS (one whole utterance) after.
+hear() {
+    local before
+    before=$(utterances | wc -l)
+    wait_for "$T" can_take_input "$WIN" || fail "the window cannot take keys for: $1"
+    step "keys $1 (expecting «$2»)"
+    # shellcheck disable=SC2086
+    xdotool key --delay 100 $1
+    wait_for "$T" heard_since "$before" "$2" ||
+        fail "after $1 Orca said «$(said_since "$before" | tr '\n' '|')», not «$2»"
+    echo "ok - $1: Orca says «$2»"
+}
+
+# One table of steps per page: the keys, and what Orca must say after them. The window's tab
+# order: from «Запустить» the tab row, then the page's fields; on the alarm page the message,
+# its option and the action list come next, then «-», «+» and the launch list; on the timer
+# page the message's option, the message, the launch option, «-», the action option, the
+# action list, then the launch list.
+fields() {  # the three fields' steps, from the hours field that has the focus
+    cat <<'EOF'
+Up|1
+Up|2
+Down|1
+2 5|24
+Tab|Минуты: 0 spin button
+Up|1
+Down|0
+6 0|59
+Tab|Секунды: 0 spin button
+Up|1
+Up|2
+Up|3
+5 9|59
+EOF
+}
+alarm_page() {
+    echo "Tab Tab|Часы: 0 spin button"
+    fields
+    cat <<'EOF'
+Tab Tab Tab|Сотворить нехорошее с компом) editable combo box
+Tab Tab Tab|Открыть файлы или запустить программы editable combo box
+ctrl+Tab|Таймер panel
+EOF
+}
+timer_page() {
+    fields
+    cat <<'EOF'
+Tab Tab Tab Tab Tab Tab|Сотворить нехорошее с компом) editable combo box
+Tab|Открыть файлы или запустить программы editable combo box
+ctrl+Tab|Будильник panel
+ctrl+shift+Tab|Таймер panel
+ctrl+Next|Будильник panel
+ctrl+Prior|Таймер panel
+EOF
+}
+while IFS='|' read -r keys words; do
+    hear "$keys" "$words"
+done < <(alarm_page; timer_page)
+# Back on the alarm page its fields hold what was typed there, as Orca reads them.
+hear "ctrl+Tab" "Часы: 24 spin button"
+
+kill "$APP"
+expect_clean_exit "SIGTERM"
+echo "1 passed, 0 failed"
