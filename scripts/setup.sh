@@ -9,7 +9,7 @@ set -euo pipefail
 # Run: the window fonts (fonts-wine for Tahoma, fonts-dejavu-core as fallback), Qt's Wayland
 # platform for a Wayland desktop without XWayland, the alarm sound's theme and its way to the
 # sound server (sound-theme-freedesktop, libcanberra-pulse).
-pkgs=(g++ cmake ninja-build qt6-base-dev libgl-dev qt6-translations-l10n libcanberra-dev
+pkgs=(g++ cmake ninja-build qt6-base-dev libgl-dev qt6-translations-l10n libcanberra-dev libxcb1-dev
       fonts-wine fonts-dejavu-core qt6-wayland sound-theme-freedesktop libcanberra-pulse)
 # Tests: a private X server (xvfb, xauth), window managers and tray hosts (openbox, trayer;
 #   icewm with its own tray; xfwm4), the X and session-management headers for the test helpers

@@ -5,6 +5,7 @@
 
 #include "os/Awake.h"
 #include "os/Clock.h"
+#include "os/Desktop.h"
 #include "os/LockNotice.h"
 #include "os/OsActions.h"
 #include "ui/AccessibleActions.h"
@@ -108,7 +109,10 @@ TForm1::TForm1(const Services& services, QWidget* parent)
                                [this](bool onScreen) { m_clocks->setOnScreen(onScreen); }});
     m_ringing = new Ringing(m_services.sound, Ringing::kLimitMs, this);
     // A notification's action brings the box forward, as the tray icon's activation does.
-    m_services.lockNotice.onShowAsked([this] { m_place->raiseOpenBox(); });
+    m_services.lockNotice.onShowAsked([this] {
+        m_place->raiseOpenBox();
+        Desktop::activateAsAsked(QApplication::activeModalWidget());
+    });
     m_services.lockNotice.useTrayIcon(trayIcon());
     bindEvents();
     m_clocks->start();

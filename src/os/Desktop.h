@@ -3,6 +3,7 @@
 #include <functional>
 
 class QObject;
+class QWidget;
 
 // Desktop facilities that differ between platforms.
 namespace Desktop {
@@ -22,5 +23,11 @@ void platformChosen();
 // Calls `handler` on the GUI thread when the system asks the program to end
 // (SIGTERM, SIGHUP or SIGINT on Linux). The watch lives as long as `context`.
 void onTerminationRequest(QObject* context, std::function<void()> handler);
+
+// The person asked for this window somewhere else (a notification's action, in the desktop's
+// shell): activates it as the desktop's own task bar would, which a window manager's
+// prevention of focus stealing lets through, as the program's own last input is older than the
+// other program's. Call after the window is shown.
+void activateAsAsked(QWidget* window);
 
 } // namespace Desktop

@@ -1,6 +1,12 @@
 #include "os/Desktop.h"
 
+#include <QGuiApplication>
 #include <QSocketNotifier>
+#include <QWidget>
+
+#ifdef ALARM_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
 
 #include <csignal>
 #include <sys/socket.h>
@@ -59,4 +65,40 @@ void Desktop::onTerminationRequest(QObject* context, std::function<void()> handl
     action.sa_flags = SA_RESTART;
     for (int sig : {SIGTERM, SIGHUP, SIGINT})
         sigaction(sig, &action, nullptr);
+}
+
+void Desktop::activateAsAsked(QWidget* window)
+{
+#ifdef ALARM_HAVE_XCB
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!window || QGuiApplication::platformName() != QLatin1String("xcb") || !x11)
+        return;
+    xcb_connection_t* c = x11->connection();
+    if (!c)
+        return;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    static const char kName[] = "_NET_ACTIVE_WINDOW";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, false, sizeof kName - 1, kName), nullptr);
+    if (!atom || !screen) {
+        free(atom);
+        return;
+    }
+    // Source 2: a pager or task bar, acting for the person; no time, as none of the person's
+    // input reached the program.
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = xcb_window_t(window->winId());
+    event.type = atom->atom;
+    event.data.data32[0] = 2;
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    free(atom);
+    xcb_send_event(c, false, screen->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(c);
+#else
+    Q_UNUSED(window);
+#endif
 }
