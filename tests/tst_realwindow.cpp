@@ -8,6 +8,7 @@
 #include "widgets/TimeLabel.h"
 
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QtTest>
@@ -302,10 +303,16 @@ private slots:
                 seen.onScreenShownAgain = form->isVisible() && box->isVisible() &&
                                           QApplication::activeModalWidget() == box;
             }
-            // Answered until it has closed: on a busy machine the file dialog, still reading
-            // its folder, let an accept pass (the test then waited for it to its timeout).
+            // Answered until it has closed. The file's name goes into the name field as a
+            // person types it: selectFile() leaves a field that has the focus alone, and on a
+            // busy machine the dialog may already have it here, so an accept found no file.
             if (auto* dialog = qobject_cast<QFileDialog*>(box)) {
-                dialog->selectFile(file);
+                auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+                if (!name) {
+                    dialog->reject(); // no field to type in: the file compared below is missing
+                    return;
+                }
+                name->setText(file);
                 QMetaObject::invokeMethod(dialog, "accept");
             } else {
                 qobject_cast<QMessageBox*>(box)->button(QMessageBox::Ok)->click();
