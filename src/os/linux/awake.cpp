@@ -597,7 +597,10 @@ struct SystemAwake::Platform {
                 return;
             helper = nullptr;
             p->deleteLater();
-            if (status == QProcess::CrashExit) {
+            // It ends by itself only when the moment came or its input closed (0), or it was
+            // asked something it cannot take (2, 3): anything else is an end from outside (a
+            // signal, or a crash handler's own exit code).
+            if (status == QProcess::CrashExit || (code != 0 && code != 2 && code != 3)) {
                 if (restarts == 0)
                     qCWarning(lcAwake, "the wake alarm's helper ended unasked; starting it again");
                 startAgain();
@@ -606,7 +609,6 @@ struct SystemAwake::Platform {
                 qCWarning(lcAwake, "cannot wake the computer from sleep: %s",
                           qPrintable(QString::fromLocal8Bit(p->readAllStandardError()).trimmed()));
             }
-            // Else the moment came, or it was asked something it could not take.
         });
         qCDebug(lcAwake) << "wake helper started for" << wakeBootMs << "on the boot clock";
         p->start(helperPath, {QString::number(wakeBootMs)});
