@@ -55,7 +55,8 @@ void ask(const QDBusConnection& bus, const QDBusMessage& call, QObject* context,
 }
 
 // The notification's picture where the program's icon is not installed (run from its build
-// tree): the image itself, as the notification specification's "image-data" hint carries it.
+// tree): the image itself, as the "image-data" hint carries it (width, height, stride, alpha,
+// bits, channels, pixels).
 struct ImageData {
     QImage image;
 };
