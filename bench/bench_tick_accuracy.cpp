@@ -3,7 +3,7 @@
 // Usage: bench_tick_accuracy [seconds=60]
 #include "clock/TickSource.h"
 #include "os/Clock.h"
-#include "os/WakeSource.h"
+#include "os/ClockWatch.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -53,8 +53,8 @@ int main(int argc, char** argv)
     SystemClock clock;
     Series ticks{"tick source (re-armed)", {}, {}};
     Series naive{"plain 1000 ms QTimer", {}, {}};
-    WakeSource wake(clock);
-    TickSource source(clock, wake);
+    SystemClockWatch watch(clock);
+    TickSource source(clock, watch);
     QObject::connect(&source, &TickSource::Timer, [&] { ticks.record(); });
     QTimer plain;
     plain.setInterval(1000);

@@ -2,15 +2,9 @@
 // before and after an hour of simulated ticks.
 // Usage: bench_tick_cost [ticks=100000] [idle|busy]   (run with QT_QPA_PLATFORM=offscreen)
 // With a mode, only that kind of tick runs and nothing is printed: for instruction counts.
-#include "Alarm_timer.h"
-#include "clock/TickSource.h"
-#include "os/AlarmSound.h"
-#include "os/Awake.h"
-#include "os/Clock.h"
-#include "os/LockNotice.h"
-#include "os/OsActions.h"
-#include "os/WakeSource.h"
-#include "ui/Dialogs.h"
+// The window runs on the tests' fakes, each tick delivered as the program's come: through the
+// tick source's signal.
+#include "Fakes.h"
 
 #include <QApplication>
 #include <QFile>
@@ -19,62 +13,6 @@
 #include <ctime>
 
 namespace {
-class BenchClock : public Clock
-{
-public:
-    QDateTime now() const override { return m_now; }
-    QTimeZone timeZone() const override { return QTimeZone::systemTimeZone(); }
-    qint64 bootMs() const override { return m_ms; }
-    qint64 sleptMs() const override { return 0; }
-    void advance() { m_now = m_now.addMSecs(1000), m_ms += 1000; }
-
-private:
-    QDateTime m_now{QDate(2026, 1, 1), QTime(12, 0, 0, 3)};
-    qint64 m_ms = 0;
-};
-
-class QuietDialogs : public Dialogs
-{
-public:
-    void showMessage(QWidget*, const QString&) override {}
-    void showError(QWidget*, const QString&) override {}
-    bool ask(QWidget*, const QString&) override { return false; }
-    QString getOpenFileName(QWidget*) override { return {}; }
-};
-
-class QuietAwake : public Awake
-{
-public:
-    void hold(bool) override {}
-    void wakeComputerAt(qint64) override {}
-    void keepScreenOn(bool) override {}
-};
-
-class QuietSound : public AlarmSound
-{
-public:
-    void start() override {}
-    void stop() override {}
-};
-
-class QuietLockNotice : public LockNotice
-{
-public:
-    int opened(const Box&) override { return 0; }
-    void answered(int) override {}
-};
-
-class QuietOs : public OsActions
-{
-public:
-    void openPath(const QString&) override {}
-    void openUrl(const QUrl&) override {}
-    void enableShutdownPrivilege() override {}
-    void requestSessionEnd(SessionEnd) override {}
-    bool hasTray() const override { return false; }
-    bool trayActivatesOnce() const override { return false; }
-};
-
 double cpuSeconds()
 {
     timespec ts{};
@@ -110,23 +48,15 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const long ticks = argc > 1 ? std::max(1L, atol(argv[1])) : 100000;
-    BenchClock clock;
-    QuietDialogs dialogs;
-    QuietOs os;
-    WakeSource wake(clock);
-    QuietAwake awake;
-    QuietSound sound;
-    QuietLockNotice lockNotice;
-    TForm1 form(Services{clock, dialogs, os, wake, awake, sound, lockNotice});
-    form.tickSource()->stop();
+    FormFixture f;
+    TForm1& form = *f.form;
 
     const auto run = [&](bool busy) {
         const double start = cpuSeconds();
         for (long i = 0; i < ticks; ++i) {
             if (busy)
                 rearm(form);
-            clock.advance();
-            form.Timer1Timer(nullptr);
+            f.tick();
         }
         return (cpuSeconds() - start) / double(ticks);
     };
@@ -140,8 +70,7 @@ int main(int argc, char** argv)
     const double busy = run(true);
     for (int i = 0; i < 3600; ++i) {
         rearm(form);
-        clock.advance();
-        form.Timer1Timer(nullptr);
+        f.tick();
     }
     const long after = residentKb();
 

@@ -10,6 +10,7 @@
 #include "os/OsActions.h"
 #include "ui/AccessibleActions.h"
 #include "ui/Dialogs.h"
+#include "ui/Fonts.h"
 #include "ui/PlaceKeeper.h"
 #include "ui/ProgramWindows.h"
 #include "ui/Ringing.h"
@@ -21,6 +22,9 @@
 #include <QLayout>
 #include <QLoggingCategory>
 #include <QMenu>
+
+#include <tuple>
+#include <type_traits>
 
 // Which clock's page is on display, for scripts that click the page's controls.
 Q_LOGGING_CATEGORY(lcPage, "alarm.window.page", QtInfoMsg)
@@ -45,9 +49,7 @@ TForm1::TForm1(const Services& services, QWidget* parent)
 {
     setupUi(this);
 
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(11);
-    Client->setFont(font);
+    Client->setFont(windowFont());
     Client->setFixedSize(283, 303);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     // A single-line border on Windows: no sizing frame (X ignores the hint; the fixed size
@@ -102,16 +104,16 @@ TForm1::TForm1(const Services& services, QWidget* parent)
         new Tray(windowIcon(), QStringLiteral("Будильник Таймер"), PopupMenu1, m_services.os, this);
     announceActionStates(this);
 
-    ProgramWindows::setStaysOnTop(N3->isChecked());
+    m_services.dialogs.setStaysOnTop(N3->isChecked());
 
-    m_clocks = new ClockEngine(m_services.clock, m_services.programWake, m_services.awake, this);
+    m_clocks = new ClockEngine(m_services.clock, m_services.clockWatch, m_services.awake, this);
     m_place = new PlaceKeeper({*this, *TrayIcon1, *N4, *MenuItem2, *MenuItem3, m_services.clock,
                                [this](bool onScreen) { m_clocks->setOnScreen(onScreen); }});
     m_ringing = new Ringing(m_services.sound, Ringing::kLimitMs, this);
     // A notification's action brings the box forward, as the tray icon's activation does.
     m_services.lockNotice.onShowAsked([this] {
         m_place->raiseOpenBox();
-        Desktop::activateAsAsked(QApplication::activeModalWidget());
+        m_services.desktop.activateAsAsked(QApplication::activeModalWidget());
     });
     m_services.lockNotice.useTrayIcon(trayIcon());
     bindEvents();
@@ -127,6 +129,18 @@ TForm1::TForm1(const Services& services, QWidget* parent)
 
 TForm1::~TForm1() = default;
 
+template <class Sender, class Signal>
+void TForm1::bind(Sender* sender, Signal signal, void (TForm1::*handler)(QObject*))
+{
+    connect(sender, signal, this, [=, this] {
+        if constexpr (std::is_same_v<Sender, TCSpinEdit>)
+            qCDebug(lcCommand).noquote() << "field" << sender->objectName() << "text" << sender->Text();
+        else
+            qCDebug(lcCommand).noquote() << "command" << sender->objectName();
+        (this->*handler)(sender);
+    });
+}
+
 void TForm1::bindEvents()
 {
     connect(m_clocks, &ClockEngine::timeRead, this, [this](const QString& line) {
@@ -138,57 +152,45 @@ void TForm1::bindEvents()
         kind == Kind::Alarm ? AlarmDone(arrival) : TimerDone(arrival);
     });
     connect(TabControl1, &TTabControl::Change, this, &TForm1::TabControl1Change);
-
-    const auto click = [this](QAbstractButton* button, void (TForm1::*handler)(QObject*)) {
-        connect(button, &QAbstractButton::clicked, this, [=, this] {
-            qCDebug(lcCommand).noquote() << "command" << button->objectName();
-            (this->*handler)(button);
-        });
-    };
-    click(Button1, &TForm1::Button1Click);
-    click(Button5, &TForm1::Button5Click);
-    click(Button3, &TForm1::Button3Click);
-    click(Button6, &TForm1::Button6Click);
-    click(Button4, &TForm1::Button4Click);
-    click(Button7, &TForm1::Button7Click);
-    click(Button2, &TForm1::Button2Click);
-
-    for (TCSpinEdit* field : {CSpinEdit1, CSpinEdit2, CSpinEdit3, CSpinEdit4, CSpinEdit5, CSpinEdit6})
-        connect(field, &TCSpinEdit::Change, this, [field] {
-            qCDebug(lcCommand).noquote() << "field" << field->objectName() << "text" << field->Text();
-        });
-    connect(CSpinEdit1, &TCSpinEdit::Change, this, &TForm1::CSpinEdit1Change);
-    connect(CSpinEdit2, &TCSpinEdit::Change, this, &TForm1::CSpinEdit2Change);
-    connect(CSpinEdit3, &TCSpinEdit::Change, this, &TForm1::CSpinEdit3Change);
-    connect(CSpinEdit4, &TCSpinEdit::Change, this, &TForm1::CSpinEdit4Change);
-    connect(CSpinEdit5, &TCSpinEdit::Change, this, &TForm1::CSpinEdit5Change);
-    connect(CSpinEdit6, &TCSpinEdit::Change, this, &TForm1::CSpinEdit6Change);
-
-    connect(Edit1, &QLineEdit::textChanged, this, [this] { Edit1Change(Edit1); });
-    connect(Edit2, &QLineEdit::textChanged, this, [this] { Edit2Change(Edit2); });
-    // Picking an item and editing the text both count as a change of the action list.
-    connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] { ComboBox1Change(ComboBox1); });
-    connect(ComboBox1, &QComboBox::editTextChanged, this, [this] { ComboBox1Change(ComboBox1); });
-    connect(ComboBox3, &QComboBox::currentIndexChanged, this, [this] { ComboBox3Change(ComboBox3); });
-    connect(ComboBox3, &QComboBox::editTextChanged, this, [this] { ComboBox3Change(ComboBox3); });
-
-    const auto menu = [this](QAction* action, void (TForm1::*handler)(QObject*)) {
-        connect(action, &QAction::triggered, this, [=, this] {
-            qCDebug(lcCommand).noquote() << "command" << action->objectName();
-            (this->*handler)(action);
-        });
-    };
-    menu(N2, &TForm1::N2Click);
-    menu(N3, &TForm1::N3Click);
-    menu(N4, &TForm1::N4Click);
-    menu(N5, &TForm1::N5Click);
-    menu(N6, &TForm1::N6Click);
-    menu(N9, &TForm1::N9Click);
-    menu(MenuItem2, &TForm1::MenuItem2Click);
-    menu(MenuItem3, &TForm1::MenuItem3Click);
-    menu(MenuItem4, &TForm1::MenuItem4Click);
-
     connect(TrayIcon1, &Tray::showAsked, this, [this] { TrayIcon1DblClick(TrayIcon1); });
+
+    using Handler = void (TForm1::*)(QObject*);
+    for (auto [button, handler] : {std::pair<QAbstractButton*, Handler>{Button1, &TForm1::Button1Click},
+                                   {Button5, &TForm1::Button5Click},
+                                   {Button3, &TForm1::Button3Click},
+                                   {Button6, &TForm1::Button6Click},
+                                   {Button4, &TForm1::Button4Click},
+                                   {Button7, &TForm1::Button7Click},
+                                   {Button2, &TForm1::Button2Click}})
+        bind(button, &QAbstractButton::clicked, handler);
+    for (auto [action, handler] : {std::pair<QAction*, Handler>{N2, &TForm1::N2Click},
+                                   {N3, &TForm1::N3Click},
+                                   {N4, &TForm1::N4Click},
+                                   {N5, &TForm1::N5Click},
+                                   {N6, &TForm1::N6Click},
+                                   {N9, &TForm1::N9Click},
+                                   {MenuItem2, &TForm1::MenuItem2Click},
+                                   {MenuItem3, &TForm1::MenuItem3Click},
+                                   {MenuItem4, &TForm1::MenuItem4Click}})
+        bind(action, &QAction::triggered, handler);
+    for (auto [field, handler] : {std::pair<TCSpinEdit*, Handler>{CSpinEdit1, &TForm1::CSpinEdit1Change},
+                                  {CSpinEdit2, &TForm1::CSpinEdit2Change},
+                                  {CSpinEdit3, &TForm1::CSpinEdit3Change},
+                                  {CSpinEdit4, &TForm1::CSpinEdit4Change},
+                                  {CSpinEdit5, &TForm1::CSpinEdit5Change},
+                                  {CSpinEdit6, &TForm1::CSpinEdit6Change}})
+        bind(field, &TCSpinEdit::Change, handler);
+
+    // Each clock's message and action list; picking an item and editing the text both count as
+    // a change of the action list.
+    for (auto [edit, list, editChange, listChange] :
+         {std::tuple<QLineEdit*, QComboBox*, Handler, Handler>{Edit1, ComboBox1, &TForm1::Edit1Change,
+                                                               &TForm1::ComboBox1Change},
+          {Edit2, ComboBox3, &TForm1::Edit2Change, &TForm1::ComboBox3Change}}) {
+        connect(edit, &QLineEdit::textChanged, this, [=, this] { (this->*editChange)(edit); });
+        connect(list, &QComboBox::currentIndexChanged, this, [=, this] { (this->*listChange)(list); });
+        connect(list, &QComboBox::editTextChanged, this, [=, this] { (this->*listChange)(list); });
+    }
 }
 
 // ---- Time text and the current time -------------------------------------------------
@@ -252,10 +254,6 @@ bool TForm1::startClock(const ClockControls& c, bool arm)
     return true;
 }
 
-void TForm1::StartAlarm(bool arm) { startClock(controls(Kind::Alarm), arm); }
-
-bool TForm1::StartTimer(bool arm) { return startClock(controls(Kind::Timer), arm); }
-
 void TForm1::Button1Click(QObject*)
 {
     const ClockControls& c = controls(tabClock());
@@ -278,10 +276,6 @@ void TForm1::TabControl1Change(QObject*)
     qCDebug(lcPage) << "page shown" << int(timer);
     setButtonsFromStop(m_clocks->armed(tabClock()));
 }
-
-// ---- The tick -----------------------------------------------------------------------
-
-void TForm1::Timer1Timer(QObject*) { m_clocks->tick(); }
 
 void TForm1::showLeft(Kind kind, const QString& left)
 {
@@ -540,7 +534,7 @@ void TForm1::N3Click(QObject*)
     // The action has flipped its own check. The program's other windows follow: one that
     // stayed below a window kept on top could not be seen.
     const bool onTop = N3->isChecked();
-    ProgramWindows::setStaysOnTop(onTop);
+    m_services.dialogs.setStaysOnTop(onTop);
     ProgramWindows::keepOnTop(this, onTop);
     if (m_thanks)
         ProgramWindows::keepOnTop(m_thanks, onTop);
@@ -566,7 +560,7 @@ void TForm1::N6Click(QObject*) { stopFromTray(Kind::Alarm); }
 void TForm1::Button3Click(QObject*)
 {
     if (m_thanks)
-        bringToFront(m_thanks);
+        ProgramWindows::bringToFront(m_thanks);
 }
 
 void TForm1::N2Click(QObject*) { Button3Click(Button3); }

@@ -3,9 +3,10 @@
 // The main window, TForm1: its controls come from Alarm_timer.ui, its handlers bind them to the
 // clock engine and carry out what a completion asks.
 
-#include "WindowPlace.h"
+#include "Services.h"
 #include "clock/ClockEngine.h"
 #include "os/LockNotice.h"
+#include "ui/WindowPlace.h"
 #include "ui_Alarm_timer.h"
 
 #include <QMainWindow>
@@ -13,35 +14,12 @@
 #include <array>
 #include <QString>
 
-class AlarmSound;
-class Awake;
-class Clock;
-class Dialogs;
-class LockNotice;
-class OsActions;
 class PlaceKeeper;
 class QSystemTrayIcon;
 class QMenu;
 class Ringing;
 class TickSource;
 class Tray;
-class WakeSource;
-
-// The services the window reaches the outside world through; main() installs
-// the real ones and each test its fakes.
-struct Services {
-    Clock& clock;
-    Dialogs& dialogs;
-    OsActions& os;
-    // What wakes the program (its idle tick) while the window is away from the screen.
-    WakeSource& programWake;
-    // What keeps the computer awake for the clocks, and wakes it from sleep for them.
-    Awake& awake;
-    // What a completion's box rings with.
-    AlarmSound& sound;
-    // What points at a completion's box where it cannot be seen: a locked screen.
-    LockNotice& lockNotice;
-};
 
 class TForm1 : public QMainWindow, public Ui::TForm1
 {
@@ -52,8 +30,6 @@ public:
     ~TForm1() override;
 
     void ShowCurrentTime();
-    void StartAlarm(bool arm);
-    bool StartTimer(bool arm);
     void AlarmDone(ClockEngine::Arrival arrival = ClockEngine::Arrival::OnTime);
     void TimerDone(ClockEngine::Arrival arrival = ClockEngine::Arrival::OnTime);
     void PowerAction(int index);
@@ -79,7 +55,6 @@ signals:
     void closed();
 
 public slots:
-    void Timer1Timer(QObject* Sender);
     void FormCreate(QObject* Sender);
     void TabControl1Change(QObject* Sender);
     void Button1Click(QObject* Sender);
@@ -144,6 +119,10 @@ private:
     ClockEngine::Kind tabClock() const;
 
     void bindEvents();
+    // Binds one of the window's named handlers to a control's signal, each call logged as the
+    // person's command or change, for scripts that wait for it.
+    template <class Sender, class Signal>
+    void bind(Sender* sender, Signal signal, void (TForm1::*handler)(QObject*));
     void setCaption(QLabel* label, const QString& text);
     // Widens the label when a text longer than any it has shown arrives.
     void fitCaption(QLabel* label, const QString& text);

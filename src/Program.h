@@ -1,24 +1,19 @@
 #pragma once
 
+#include "Services.h"
+
 #include <functional>
 #include <memory>
 
 class Application;
-class Awake;
-class Clock;
-class Dialogs;
 class OsActions;
 class TForm2;
 
-// The program's start-up and run, as main() does them with the real services.
+// The program's start-up and run, as main() does them with the system's services.
 struct Program {
-    Clock& clock;
-    Dialogs& dialogs;
-    OsActions& os;
+    Services services;
     // Makes the thanks window; a test may make it fail.
     std::function<std::unique_ptr<TForm2>(OsActions&)> makeThanks;
-    // Keeps the computer awake for the clocks; the system's own when none is given.
-    Awake* awake = nullptr;
 
     // Makes both windows, shows the main one and runs the event loop until the program ends.
     // An exception during start-up is shown in the exception box and the program ends

@@ -3,13 +3,13 @@
 
 #include "AuthorDetails.h"
 #include "os/OsActions.h"
+#include "ui/Fonts.h"
 #include "ui/ProgramWindows.h"
 
 #include <QAccessibleWidget>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMouseEvent>
-#include <QScreen>
 
 #include <utility>
 
@@ -31,8 +31,7 @@ TForm2::TForm2(OsActions& os, QWidget* parent) : QWidget(parent), m_os(os)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(308, 175);
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(11);
+    const QFont font = windowFont();
     setFont(font);
     QFont bold = font;
     bold.setBold(true);
@@ -132,9 +131,7 @@ void TForm2::showEvent(QShowEvent* event)
         Image1->setPixmap(
             picture.scaled(Image1->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     }
-    if (!event->spontaneous()) {
-        if (const QScreen* screen = this->screen())
-            move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
-    }
+    if (!event->spontaneous())
+        ProgramWindows::centreOnScreen(this);
     QWidget::showEvent(event);
 }

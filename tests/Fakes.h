@@ -6,15 +6,19 @@
 #include "os/Clock.h"
 #include "os/LockNotice.h"
 #include "os/OsActions.h"
-#include "os/WakeSource.h"
+#include "os/ClockWatch.h"
+#include "os/Desktop.h"
+#include "os/FileDialog.h"
 #include "ui/Dialogs.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <QStringList>
 
 #include <deque>
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 // A clock the test sets by hand: wall time and boot clock move together
 // unless a test moves one alone (a clock set by hand), and the computer sleeps only when the
@@ -134,6 +138,7 @@ public:
             onQuestion(text);
         return answerYes;
     }
+    void setStaysOnTop(bool on) override { onTop = on; }
     QString getOpenFileName(QWidget*) override
     {
         ++dialogsRun;
@@ -148,10 +153,48 @@ public:
     QStringList errors;
     QStringList questions;
     bool answerYes = false;
+    bool onTop = false;
     std::function<void(const QString&)> onQuestion;
     std::deque<QString> fileAnswers; // an empty answer is a cancelled dialog
     int dialogsRun = 0;
     std::function<void(const QString&)> onMessage;
+};
+
+// The program's wake-ups on a fake clock: what the tick asked for, fired by hand.
+class FakeClockWatch : public ClockWatch
+{
+public:
+    void arm(qint64 dueBootMs) override { armedAt = dueBootMs, armed = true; }
+    void disarm() override { armed = false; }
+    void fire(Why why) { emit fired(why); }
+
+    bool armed = false;
+    qint64 armedAt = -1;
+};
+
+// The desktop as the window sees it: the windows activated as a task bar would, and the
+// system's request to end, given by hand.
+class FakeDesktop : public Desktop
+{
+public:
+    void onTerminationRequest(QObject* context, std::function<void()> handler) override
+    {
+        m_context = context;
+        m_onTerminate = std::move(handler);
+    }
+    void activateAsAsked(QWidget* window) override { activated << window; }
+    // The system asks the program to end.
+    void askToEnd() const
+    {
+        if (m_context && m_onTerminate)
+            m_onTerminate();
+    }
+
+    QList<QWidget*> activated;
+
+private:
+    QPointer<QObject> m_context;
+    std::function<void()> m_onTerminate;
 };
 
 // Records what the program asks of the operating system, in order.
@@ -225,18 +268,39 @@ private:
 void deliverTick(TForm1& form);
 
 // What a main window reaches the outside world through, wired in one place: the fakes, and a
-// clock and dialogs of the test's choosing (the real ones on a real X server).
+// clock and dialogs of the test's choosing (the real ones on a real X server, with the real
+// clock watch beside the real clock).
 template <class ClockKind, class DialogsKind>
 struct WiredServices {
+    using WatchKind =
+        std::conditional_t<std::is_same_v<ClockKind, SystemClock>, SystemClockWatch, FakeClockWatch>;
     ClockKind clock;
-    DialogsKind dialogs;
+    SystemFileDialog fileDialog;
+    DialogsKind dialogs = makeDialogs();
     FakeOs os;
-    WakeSource programWake{clock};
+    WatchKind clockWatch = makeWatch();
     FakeAwake awake;
     FakeSound sound;
     FakeLockNotice lockNotice;
+    FakeDesktop desktop;
 
-    Services services() { return {clock, dialogs, os, programWake, awake, sound, lockNotice}; }
+    Services services() { return {clock, dialogs, os, clockWatch, awake, sound, lockNotice, desktop}; }
+
+private:
+    DialogsKind makeDialogs()
+    {
+        if constexpr (std::is_same_v<DialogsKind, QtDialogs>)
+            return QtDialogs(QStringLiteral("Будильник таймер"), fileDialog);
+        else
+            return {};
+    }
+    WatchKind makeWatch()
+    {
+        if constexpr (std::is_same_v<WatchKind, SystemClockWatch>)
+            return SystemClockWatch(clock);
+        else
+            return {};
+    }
 };
 
 // A main window wired to fakes, with the real tick source stopped: tests tick by hand, through

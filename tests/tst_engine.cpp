@@ -2,7 +2,7 @@
 
 #include "clock/ClockEngine.h"
 #include "clock/TickSource.h"
-#include "os/WakeSource.h"
+#include "os/ClockWatch.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -15,7 +15,7 @@ namespace {
 // time left each tick counted and the tick at which a clock came due.
 struct OnScreen {
     FakeClock clock;
-    WakeSource wake{clock};
+    FakeClockWatch wake;
     FakeAwake awake;
     ClockEngine engine{clock, wake, awake};
     QStringList shown;
@@ -53,7 +53,7 @@ class EngineTest : public QObject
     // as in the tray, so that every change of what is due shows in the wake-up asked for.
     struct Away {
         FakeClock clock;
-        WakeSource wake{clock};
+        FakeClockWatch wake;
         FakeAwake awake;
         ClockEngine engine{clock, wake, awake};
         TickSource& tick = engine.tickSource();
@@ -329,7 +329,7 @@ private slots:
         QFETCH(QStringList, events);
 
         FakeClock clock;
-        WakeSource wake{clock};
+        FakeClockWatch wake;
         FakeAwake awake;
         ClockEngine engine{clock, wake, awake};
         clock.set(QDateTime(QDate(2026, 3, 10), QTime(12, 0, 0, 2)));

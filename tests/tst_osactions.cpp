@@ -2,7 +2,7 @@
 // private D-Bus daemon, and a fake xdg-open first on PATH.
 #include "Fakes.h"
 #include "os/Desktop.h"
-#include "os/WakeSource.h"
+#include "os/ClockWatch.h"
 
 #include <QDBusConnection>
 #include <QElapsedTimer>

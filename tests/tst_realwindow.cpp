@@ -517,7 +517,6 @@ private slots:
 int main(int argc, char** argv)
 {
     Application app(argc, argv);
-    ProgramWindows::setTitle(QStringLiteral("Будильник таймер"));
     if (!app.installQtTranslation())
         qWarning("Qt's Russian translation is missing");
     RealWindowTest test;

@@ -2,7 +2,6 @@
 #include "Fakes.h"
 #include "Program.h"
 #include "ui/Application.h"
-#include "ui/ProgramWindows.h"
 #include "Unit2.h"
 
 #include <QMessageBox>
@@ -18,6 +17,24 @@ class FailingClock : public FakeClock
 public:
     QDateTime now() const override { throw std::runtime_error("no memory for the form"); }
 };
+
+// What a start-up here runs on beside the test's clock, dialogs and system actions: fakes, and
+// the system's desktop, as the tests send the program the system's signals to end.
+struct OtherServices {
+    FakeClockWatch clockWatch;
+    FakeAwake awake;
+    FakeSound sound;
+    FakeLockNotice lockNotice;
+    SystemDesktop desktop;
+    SystemFileDialog fileDialog;
+
+    Services with(Clock& clock, Dialogs& dialogs, OsActions& os)
+    {
+        return {clock, dialogs, os, clockWatch, awake, sound, lockNotice, desktop};
+    }
+};
+
+Application& app() { return *static_cast<Application*>(qApp); }
 
 QList<QWidget*> shownWindows()
 {
@@ -61,7 +78,8 @@ private slots:
     void cleanStart()
     {
         FakeClock clock;
-        QtDialogs dialogs;
+        OtherServices other;
+        QtDialogs dialogs(QStringLiteral("Будильник таймер"), other.fileDialog);
         FakeOs os;
         // Read while the loop runs; the windows are gone once run() returns.
         int shown = -1;
@@ -83,8 +101,8 @@ private slots:
             thanksIsMainOne = thanks.size() == 1 && main->thanksWindow() == thanks.first();
             main->MenuItem4->trigger();
         });
-        const Program program{clock, dialogs, os, {}};
-        QCOMPARE(program.run(*static_cast<Application*>(qApp)), 0);
+        const Program program{other.with(clock, dialogs, os), {}};
+        QCOMPARE(program.run(app()), 0);
         QCOMPARE(shown, 1);
         QVERIFY2(mainShown, "the main window alone is shown at start");
         QCOMPARE(thanks.size(), 1); // made at start, and hidden (it is not among the shown)
@@ -115,6 +133,7 @@ private slots:
         FakeClock clock;
         FakeDialogs dialogs;
         FakeOs os;
+        OtherServices other;
         TForm1* form = nullptr;
         bool ended = false;
         QStringList stopsAfterEnd;
@@ -183,8 +202,8 @@ private slots:
             clock.advanceMs(1000);
             deliverTick(*form); // the timer completes
         });
-        const Program program{clock, dialogs, os, {}};
-        QCOMPARE(program.run(*static_cast<Application*>(qApp)), 0);
+        const Program program{other.with(clock, dialogs, os), {}};
+        QCOMPARE(program.run(app()), 0);
         QVERIFY2(ended, "the program did not end while the box was open");
         QCOMPARE(dialogs.messages, nested ? QStringList({"timer", "alarm"}) : QStringList{"timer"});
         QCOMPARE(os.calls, QStringList{});
@@ -209,7 +228,8 @@ private slots:
         QFETCH(QString, shown);
         FakeClock goodClock;
         FailingClock badClock;
-        QtDialogs dialogs;
+        OtherServices other;
+        QtDialogs dialogs(QStringLiteral("Будильник таймер"), other.fileDialog);
         FakeOs os;
         bool thanksMade = false;
         const auto makeThanks = [&](OsActions& o) -> std::unique_ptr<TForm2> {
@@ -245,8 +265,8 @@ private slots:
         poll.start(10);
 
         Clock& clock = mainFails ? static_cast<Clock&>(badClock) : goodClock;
-        const Program program{clock, dialogs, os, makeThanks};
-        const int code = program.run(*static_cast<Application*>(qApp));
+        const Program program{other.with(clock, dialogs, os), makeThanks};
+        const int code = program.run(app());
         poll.stop();
         QCOMPARE(code, 0);
         QVERIFY(box.seen);
@@ -259,7 +279,7 @@ private slots:
         QVERIFY(shownWindows().isEmpty());
         QVERIFY(!loopRan);
         loopWatch.stop();
-        Application::setDialogs(nullptr);
+        app().setDialogs(nullptr);
     }
 
     // An exception escaping an event handler is shown and the program goes on.
@@ -275,7 +295,7 @@ private slots:
         QFETCH(bool, standard);
         QFETCH(QString, shown);
         FakeDialogs dialogs;
-        Application::setDialogs(&dialogs);
+        app().setDialogs(&dialogs);
         QObject thrower;
         bool ran = false;
         QTimer::singleShot(0, &thrower, [&] {
@@ -290,14 +310,13 @@ private slots:
         bool later = false;
         QTimer::singleShot(0, &thrower, [&] { later = true; });
         QTRY_VERIFY(later);
-        Application::setDialogs(nullptr);
+        app().setDialogs(nullptr);
     }
 };
 
 int main(int argc, char** argv)
 {
     Application app(argc, argv);
-    ProgramWindows::setTitle(QStringLiteral("Будильник таймер"));
     StartupTest test;
     return QTest::qExec(&test, argc, argv);
 }

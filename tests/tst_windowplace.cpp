@@ -1,4 +1,4 @@
-#include "WindowPlace.h"
+#include "ui/WindowPlace.h"
 
 #include <QtTest>
 

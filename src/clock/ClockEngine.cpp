@@ -36,8 +36,8 @@ qint64 nextOccurrence(qint64 since, int hour, int minute, int second)
 }
 } // namespace
 
-ClockEngine::ClockEngine(const Clock& clock, WakeSource& programWake, Awake& awake, QObject* parent)
-    : QObject(parent), m_clock(clock), m_awake(awake), m_tick(clock, programWake)
+ClockEngine::ClockEngine(const Clock& clock, ClockWatch& watch, Awake& awake, QObject* parent)
+    : QObject(parent), m_clock(clock), m_awake(awake), m_tick(clock, watch)
 {
     connect(&m_tick, &TickSource::Timer, this, &ClockEngine::tick);
 }
@@ -77,8 +77,7 @@ void ClockEngine::armAlarm(int hour, int minute, int second)
     // there.
     S.AlarmSince = S.CurWall;
     splitHMS(alarmDueWall() - S.AlarmSince, S.LeftHour, S.LeftMin, S.LeftSec);
-    m_alarmArmed = true;
-    m_alarmSleptAt = m_clock.sleptMs();
+    run(Kind::Alarm) = {true, m_clock.sleptMs()};
     dueChanged();
 }
 
@@ -87,7 +86,7 @@ bool ClockEngine::armTimer(int hours, int minutes, int seconds)
     // A negative field (typed, still focused) could otherwise make a timer that never ends.
     // Refused, a running timer runs on as it was; a stopped one keeps the numbers asked for.
     const bool refused = totalSeconds(hours, minutes, seconds) <= 0;
-    if (refused && m_timerArmed)
+    if (refused && armed(Kind::Timer))
         return false;
     S.TimerSec = seconds;
     S.TimerMin = minutes;
@@ -97,8 +96,7 @@ bool ClockEngine::armTimer(int hours, int minutes, int seconds)
     S.TimerArmedMs = m_clock.bootMs();
     S.TimerArmedMsInto = m_clock.now().time().msec();
     S.TimerTaken = 0;
-    m_timerArmed = true;
-    m_timerSleptAt = m_clock.sleptMs();
+    run(Kind::Timer) = {true, m_clock.sleptMs()};
     dueChanged();
     return true;
 }
@@ -113,13 +111,13 @@ bool ClockEngine::arm(Kind kind, int hours, int minutes, int seconds)
 
 void ClockEngine::disarm(Kind kind)
 {
-    (kind == Kind::Alarm ? m_alarmArmed : m_timerArmed) = false;
+    run(kind).armed = false;
     dueChanged();
 }
 
 void ClockEngine::complete(Kind kind, qint64 lateMs)
 {
-    const qint64 sleptAt = kind == Kind::Alarm ? m_alarmSleptAt : m_timerSleptAt;
+    const qint64 sleptAt = run(kind).sleptAt;
     const Arrival arrival = lateMs > kLateAfterMs                  ? Arrival::Late
                             : m_clock.sleptMs() - sleptAt > 1000 ? Arrival::AfterSleep
                                                                    : Arrival::OnTime;
@@ -150,10 +148,10 @@ void ClockEngine::tick()
     // seconds that have passed since the last: maybe none.
     const bool idle = m_tick.idle();
     readTime();
-    if (m_alarmArmed)
+    if (armed(Kind::Alarm))
         tickAlarm();
     // Read after the alarm's part: its completion may have run a nested tick meanwhile.
-    if (m_timerArmed)
+    if (armed(Kind::Timer))
         tickTimer(idle);
     // Read anew: a completion's box may have shown the window meanwhile.
     dueChanged();
@@ -240,12 +238,12 @@ qint64 ClockEngine::nextCompletionBootMs() const
 {
     const qint64 now = m_clock.bootMs();
     qint64 due = -1;
-    if (m_alarmArmed) {
+    if (armed(Kind::Alarm)) {
         const QDateTime wall = m_clock.now();
         const qint64 wallMs = wallSeconds(wall) * 1000 + wall.time().msec();
         due = now + alarmDueWall() * 1000 - wallMs + kTickMarginMs;
     }
-    if (m_timerArmed)
+    if (armed(Kind::Timer))
         due = sooner(due, timerDueBootMs() + kTickMarginMs);
     // Never at once: a moment already past would wake the program again and again.
     return due < 0 ? -1 : qMax(due, now + kTickMarginMs);
@@ -254,7 +252,7 @@ qint64 ClockEngine::nextCompletionBootMs() const
 qint64 ClockEngine::nextDueBootMs() const
 {
     qint64 due = nextCompletionBootMs();
-    if (m_alarmArmed) {
+    if (armed(Kind::Alarm)) {
         // Summer time moves the local clock without setting the wall clock: the tick at that
         // moment sees it as a clock moved by hand.
         const QDateTime wall = m_clock.now();

@@ -6,9 +6,11 @@
 #include <QObject>
 #include <QString>
 
+#include <array>
+
 class Awake;
 class Clock;
-class WakeSource;
+class ClockWatch;
 
 // The clocks' numbers. Stopping or completing a clock leaves them as they were: they keep their
 // last values until it is armed again.
@@ -53,15 +55,15 @@ public:
     Q_ENUM(Arrival)
     static constexpr qint64 kLateAfterMs = 60 * 1000;
 
-    // `programWake` ends the tick's idle waits; `awake` keeps the computer awake and wakes it.
-    ClockEngine(const Clock& clock, WakeSource& programWake, Awake& awake, QObject* parent = nullptr);
+    // `watch` ends the tick's idle waits; `awake` keeps the computer awake and wakes it.
+    ClockEngine(const Clock& clock, ClockWatch& watch, Awake& awake, QObject* parent = nullptr);
 
     // Starts the tick, each second from the next second boundary.
     void start();
     TickSource& tickSource() { return m_tick; }
 
     const ClockState& state() const { return S; }
-    bool armed(Kind kind) const { return kind == Kind::Alarm ? m_alarmArmed : m_timerArmed; }
+    bool armed(Kind kind) const { return run(kind).armed; }
 
     // Reads the wall clock into the current-time fields and reports the current-time line.
     void readTime();
@@ -118,11 +120,16 @@ private:
     Awake& m_awake;
     TickSource m_tick;
     ClockState S;
-    bool m_alarmArmed = false;
-    bool m_timerArmed = false;
-    // The computer's sleep (Clock::sleptMs()) at each clock's arming.
-    qint64 m_alarmSleptAt = 0;
-    qint64 m_timerSleptAt = 0;
+    // What the engine keeps of each clock's run, beside its numbers in S.
+    struct Run {
+        bool armed = false;
+        // The computer's sleep (Clock::sleptMs()) at the arming.
+        qint64 sleptAt = 0;
+    };
+    Run& run(Kind kind) { return m_runs[size_t(kind)]; }
+    const Run& run(Kind kind) const { return m_runs[size_t(kind)]; }
+    // Indexed by Kind.
+    std::array<Run, 2> m_runs{};
     // Completions being carried out, nested in each other's boxes.
     int m_completing = 0;
     bool m_onScreen = true;

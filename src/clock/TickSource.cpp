@@ -1,15 +1,15 @@
 #include "clock/TickSource.h"
 
 #include "os/Clock.h"
-#include "os/WakeSource.h"
+#include "os/ClockWatch.h"
 
-TickSource::TickSource(const Clock& clock, WakeSource& wake, QObject* parent)
-    : QObject(parent), m_clock(clock), m_wake(wake)
+TickSource::TickSource(const Clock& clock, ClockWatch& watch, QObject* parent)
+    : QObject(parent), m_clock(clock), m_watch(watch)
 {
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &TickSource::fire);
-    connect(&m_wake, &WakeSource::woken, this, [this] {
+    connect(&m_watch, &ClockWatch::fired, this, [this] {
         if (m_running && m_idle)
             emit Timer(this);
     });
@@ -25,7 +25,7 @@ void TickSource::start()
 {
     m_running = true;
     if (m_idle)
-        m_wake.arm(m_dueBootMs);
+        m_watch.arm(m_dueBootMs);
     else
         rearm();
 }
@@ -34,7 +34,7 @@ void TickSource::stop()
 {
     m_running = false;
     m_timer.stop();
-    m_wake.disarm();
+    m_watch.disarm();
 }
 
 void TickSource::idleUntil(qint64 dueBootMs)
@@ -43,7 +43,7 @@ void TickSource::idleUntil(qint64 dueBootMs)
     m_dueBootMs = dueBootMs;
     m_timer.stop();
     if (m_running)
-        m_wake.arm(dueBootMs);
+        m_watch.arm(dueBootMs);
 }
 
 void TickSource::tickEachSecond()
@@ -52,7 +52,7 @@ void TickSource::tickEachSecond()
         return;
     m_idle = false;
     m_dueBootMs = -1;
-    m_wake.disarm();
+    m_watch.disarm();
     if (m_running)
         rearm();
 }

@@ -4,13 +4,13 @@
 #include <QTimer>
 
 class Clock;
-class WakeSource;
+class ClockWatch;
 
 // The one-second heartbeat. A fixed 1000 ms interval drifts against the wall
 // clock and sooner or later skips or repeats a second on screen, so each tick
 // is re-armed for just after the next wall-clock second boundary.
 // Idle (nothing of the window on screen), it ticks only when something is due or the wall clock
-// changes, as the program's wake source tells it, so that a program in the tray costs nothing
+// changes, as the program's clock watch tells it, so that a program in the tray costs nothing
 // between.
 class TickSource : public QObject
 {
@@ -21,7 +21,7 @@ public:
     // still sees the new second.
     static constexpr int kMarginMs = 2;
 
-    TickSource(const Clock& clock, WakeSource& wake, QObject* parent = nullptr);
+    TickSource(const Clock& clock, ClockWatch& watch, QObject* parent = nullptr);
 
     void start();
     void stop();
@@ -47,7 +47,7 @@ private:
     const Clock& m_clock;
     QTimer m_timer;
     // What ends an idle wait: it wakes the program, not the computer.
-    WakeSource& m_wake;
+    ClockWatch& m_watch;
     bool m_running = false;
     bool m_idle = false;
     qint64 m_dueBootMs = -1;

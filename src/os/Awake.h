@@ -16,7 +16,7 @@ public:
     // Held from arming until nothing is armed or completing.
     virtual void hold(bool held) = 0;
     // The computer is woken from sleep at this boot-clock moment (Clock::bootMs()); none when
-    // negative. (The program itself is woken by its WakeSource.)
+    // negative. (The program itself is woken by its ClockWatch.)
     virtual void wakeComputerAt(qint64 dueBootMs) = 0;
     virtual void keepScreenOn(bool on) = 0;
 

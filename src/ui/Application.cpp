@@ -7,9 +7,6 @@
 
 #include <exception>
 
-Dialogs* Application::s_dialogs = nullptr;
-std::function<void()> Application::s_onQuit;
-
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
 
 bool Application::installQtTranslation()
@@ -31,11 +28,13 @@ QString Application::exceptionText(const QString& message)
 
 void Application::ShowException(const QString& message)
 {
-    if (s_dialogs)
-        s_dialogs->showError(nullptr, exceptionText(message));
+    if (m_dialogs)
+        m_dialogs->showError(nullptr, exceptionText(message));
 }
 
-bool Application::startGuarded(const std::function<void()>& steps)
+// A template, not a std::function: notify() runs it for every event.
+template <class Steps>
+bool Application::guarded(Steps&& steps)
 {
     try {
         steps();
@@ -48,21 +47,18 @@ bool Application::startGuarded(const std::function<void()>& steps)
     return false;
 }
 
+bool Application::startGuarded(const std::function<void()>& steps) { return guarded(steps); }
+
 bool Application::notify(QObject* receiver, QEvent* event)
 {
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const std::exception& e) {
-        ShowException(QString::fromUtf8(e.what()));
-    } catch (...) {
-        ShowException(QString());
-    }
-    return false;
+    bool handled = false;
+    guarded([&] { handled = QApplication::notify(receiver, event); });
+    return handled;
 }
 
 bool Application::event(QEvent* event)
 {
-    if (event->type() == QEvent::Quit && s_onQuit)
-        s_onQuit();
+    if (event->type() == QEvent::Quit && m_onQuit)
+        m_onQuit();
     return QApplication::event(event);
 }

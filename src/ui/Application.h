@@ -21,26 +21,30 @@ public:
     bool installQtTranslation();
 
     // The box that shows an escaped exception; set before the first event.
-    static void setDialogs(Dialogs* dialogs) { s_dialogs = dialogs; }
-    static void ShowException(const QString& message);
+    void setDialogs(Dialogs* dialogs) { m_dialogs = dialogs; }
+    void ShowException(const QString& message);
     // The exception box's text: a full stop is added when the last character sorts after ".".
     static QString exceptionText(const QString& message);
 
     // Runs the start-up steps; an exception escaping them is shown in the exception box and
     // the result is false: the program then ends without running its loop.
-    static bool startGuarded(const std::function<void()>& steps);
+    bool startGuarded(const std::function<void()>& steps);
 
     bool notify(QObject* receiver, QEvent* event) override;
 
     // Runs when the platform ends the program: the session manager's last word when the
     // session really ends, or the system's at log-off. The loop ends after it.
-    static void onPlatformQuit(std::function<void()> handler) { s_onQuit = std::move(handler); }
+    void onPlatformQuit(std::function<void()> handler) { m_onQuit = std::move(handler); }
 
 protected:
     bool event(QEvent* event) override;
 
 private:
+    // Runs `steps`; an exception escaping them is shown. False when one did.
+    template <class Steps>
+    bool guarded(Steps&& steps);
+
     QTranslator m_qtTexts;
-    static std::function<void()> s_onQuit;
-    static Dialogs* s_dialogs;
+    std::function<void()> m_onQuit;
+    Dialogs* m_dialogs = nullptr;
 };

@@ -121,12 +121,12 @@ private:
 
 // `extra`: a message box's fixed frame (Qt::MSWindowsFixedSizeDialogHint); the open-file dialog
 // keeps its sizing border.
-int runBox(QDialog& box, QWidget* owner, Qt::WindowFlags extra = {})
+int runBox(QDialog& box, QWidget* owner, bool onTop, Qt::WindowFlags extra = {})
 {
     box.setWindowModality(Qt::ApplicationModal); // a message box resets its flags here
     box.setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                        Qt::WindowCloseButtonHint | extra |
-                       (ProgramWindows::staysOnTop() ? Qt::WindowStaysOnTopHint : Qt::Widget));
+                       (onTop ? Qt::WindowStaysOnTopHint : Qt::Widget));
     if (owner)
         box.setWindowIcon(owner->windowIcon());
     box.winId();
@@ -138,47 +138,51 @@ int runBox(QDialog& box, QWidget* owner, Qt::WindowFlags extra = {})
     return result;
 }
 
-void showBox(QWidget* owner, QMessageBox::Icon icon, const QString& text)
+// A box's own look: plain text, the size of its screen at most, a fixed frame.
+int runMessageBox(QMessageBox& box, QWidget* owner, bool onTop)
 {
-    QMessageBox box(icon, ProgramWindows::title(), text, QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     fitBoxToScreen(box, owner ? owner->screen() : QGuiApplication::primaryScreen());
-    runBox(box, owner, Qt::MSWindowsFixedSizeDialogHint);
+    return runBox(box, owner, onTop, Qt::MSWindowsFixedSizeDialogHint);
 }
 } // namespace
 
+QtDialogs::QtDialogs(const QString& title, FileDialog& systemDialog)
+    : m_title(title), m_systemDialog(systemDialog)
+{
+}
+
 void QtDialogs::showMessage(QWidget* parent, const QString& text)
 {
-    showBox(parent, QMessageBox::NoIcon, text);
+    QMessageBox box(QMessageBox::NoIcon, m_title, text, QMessageBox::Ok);
+    runMessageBox(box, parent, m_onTop);
 }
 
 void QtDialogs::showError(QWidget* parent, const QString& text)
 {
-    showBox(parent, QMessageBox::Critical, text);
+    QMessageBox box(QMessageBox::Critical, m_title, text, QMessageBox::Ok);
+    runMessageBox(box, parent, m_onTop);
 }
 
 bool QtDialogs::ask(QWidget* parent, const QString& text)
 {
-    QMessageBox box(QMessageBox::Question, ProgramWindows::title(), text,
-                    QMessageBox::Yes | QMessageBox::No);
-    box.setTextFormat(Qt::PlainText);
+    QMessageBox box(QMessageBox::Question, m_title, text, QMessageBox::Yes | QMessageBox::No);
     // Return, Escape or the title bar's close: nothing is done.
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
-    fitBoxToScreen(box, parent ? parent->screen() : QGuiApplication::primaryScreen());
-    return runBox(box, parent, Qt::MSWindowsFixedSizeDialogHint) == QMessageBox::Yes;
+    return runMessageBox(box, parent, m_onTop) == QMessageBox::Yes;
 }
 
 QString QtDialogs::getOpenFileName(QWidget* parent)
 {
-    if (std::optional<QString> chosen = FileDialog::runSystemDialog(parent))
+    if (std::optional<QString> chosen = m_systemDialog.run(parent))
         return *chosen;
     QFileDialog dialog;
     dialog.setFileMode(QFileDialog::ExistingFile);
     // Qt's own dialog titles itself «Открыть»; a system's that Qt would show in its place (a
     // desktop portal's) would be handed an empty title instead of keeping its own.
     dialog.setWindowTitle(QFileDialog::tr("Open"));
-    if (runBox(dialog, parent) != QDialog::Accepted)
+    if (runBox(dialog, parent, m_onTop) != QDialog::Accepted)
         return {};
     return dialog.selectedFiles().value(0);
 }

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+class FileDialog;
 class QMessageBox;
 class QScreen;
 class QWidget;
@@ -30,13 +31,26 @@ public:
     // The open-file dialog: one existing file, any name; empty when cancelled. Where it is the
     // system's own (Windows), it belongs to `parent`'s window, as that system's dialogs do.
     virtual QString getOpenFileName(QWidget* parent) = 0;
+    // Whether the boxes and dialogs opened from now on stay on top of other programs' windows,
+    // as the main window does: one that opened under a window kept on top could not be seen.
+    virtual void setStaysOnTop(bool onTop) = 0;
 };
 
+// Qt's boxes, and the system's own open-file dialog where it has one.
 class QtDialogs : public Dialogs
 {
 public:
+    // `title`: every box's caption.
+    QtDialogs(const QString& title, FileDialog& systemDialog);
+
     void showMessage(QWidget* parent, const QString& text) override;
     void showError(QWidget* parent, const QString& text) override;
     bool ask(QWidget* parent, const QString& text) override;
     QString getOpenFileName(QWidget* parent) override;
+    void setStaysOnTop(bool onTop) override { m_onTop = onTop; }
+
+private:
+    QString m_title;
+    FileDialog& m_systemDialog;
+    bool m_onTop = false;
 };

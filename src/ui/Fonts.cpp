@@ -23,3 +23,10 @@ void installFonts()
                                {QStringLiteral("Liberation Serif"),
                                 QStringLiteral("DejaVu Serif Condensed")});
 }
+
+QFont windowFont()
+{
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(11);
+    return font;
+}

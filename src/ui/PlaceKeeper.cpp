@@ -9,7 +9,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QLoggingCategory>
-#include <QScreen>
 #include <QShowEvent>
 #include <QWidget>
 #include <QWindow>
@@ -17,15 +16,6 @@
 // The window's place as the program decides it, for following a window manager's reports
 // (QT_LOGGING_RULES="alarm.window.place.debug=true").
 Q_LOGGING_CATEGORY(lcPlace, "alarm.window.place", QtInfoMsg)
-
-void bringToFront(QWidget* window)
-{
-    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-    ProgramWindows::putWhereSeen(window);
-    window->show();
-    window->raise();
-    window->activateWindow();
-}
 
 PlaceKeeper::PlaceKeeper(const Parts& parts) : QObject(&parts.window), m_parts(parts)
 {
@@ -76,8 +66,7 @@ void PlaceKeeper::showing(const QShowEvent* event)
         return;
     m_centred = true;
     QWidget& w = m_parts.window;
-    if (const QScreen* screen = w.screen())
-        w.move(screen->availableGeometry().center() - QPoint(w.width() / 2, w.height() / 2));
+    ProgramWindows::centreOnScreen(&w);
     // Every state report of the native window passes here first, also one that leaves the
     // window's own state as it was: that is how a state asked for is seen confirmed.
     if (QWindow* window = w.windowHandle())
@@ -163,5 +152,5 @@ void PlaceKeeper::bringBack()
 void PlaceKeeper::raiseOpenBox()
 {
     if (QWidget* box = QApplication::activeModalWidget())
-        bringToFront(box);
+        ProgramWindows::bringToFront(box);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WindowPlace.h"
+#include "ui/WindowPlace.h"
 
 #include <QObject>
 
@@ -12,10 +12,6 @@ class QEvent;
 class QShowEvent;
 class QWidget;
 class Tray;
-
-// Shows a window of the program's own (the thanks window, an open box) normal and in front, also
-// after a window manager or the person minimised it.
-void bringToFront(QWidget* window);
 
 // Keeps the main window in its place between the screen, the task bar and the tray: what it
 // asks of the window manager, what it hears back (the window's state events and its native

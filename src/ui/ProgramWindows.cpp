@@ -1,6 +1,6 @@
 #include "ui/ProgramWindows.h"
 
-#include "WindowPlace.h"
+#include "ui/WindowPlace.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -16,9 +16,6 @@
 Q_LOGGING_CATEGORY(lcScreen, "alarm.window.screen", QtInfoMsg)
 
 namespace {
-QString s_title;
-bool s_onTop = false;
-
 class PressOnEnter : public QObject
 {
 public:
@@ -110,12 +107,6 @@ private:
 } // namespace
 
 namespace ProgramWindows {
-QString title() { return s_title; }
-void setTitle(const QString& title) { s_title = title; }
-
-bool staysOnTop() { return s_onTop; }
-void setStaysOnTop(bool onTop) { s_onTop = onTop; }
-
 void keepOnTop(QWidget* window, bool onTop)
 {
     const Qt::WindowFlags flags = window->windowFlags().setFlag(Qt::WindowStaysOnTopHint, onTop);
@@ -149,5 +140,21 @@ void pressFocusedButtonOnEnter(QWidget* window)
     auto* filter = new PressOnEnter(window);
     for (QPushButton* button : window->findChildren<QPushButton*>())
         button->installEventFilter(filter);
+}
+
+void centreOnScreen(QWidget* window)
+{
+    if (const QScreen* screen = window->screen())
+        window->move(screen->availableGeometry().center() -
+                     QPoint(window->width() / 2, window->height() / 2));
+}
+
+void bringToFront(QWidget* window)
+{
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    putWhereSeen(window);
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 } // namespace ProgramWindows

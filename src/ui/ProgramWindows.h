@@ -1,18 +1,10 @@
 #pragma once
 
-#include <QString>
-
 class QWidget;
 
-// What every window of the program shares: the caption of its boxes, and whether they stay on
-// top of other programs' windows as the main window does (one that opened under the main window
-// kept on top could not be seen).
+// What every window of the program does alike: where it is put, how it comes forward, whether it
+// stays on top, what Return does in it.
 namespace ProgramWindows {
-QString title();
-void setTitle(const QString& title);
-
-bool staysOnTop();
-void setStaysOnTop(bool onTop);
 // Gives a window the stay-on-top hint or takes it away, on the native window as it is
 // (setWindowFlags would make a new one: a flicker, and a shown window hidden).
 void keepOnTop(QWidget* window, bool onTop);
@@ -26,4 +18,10 @@ void putWhereSeen(QWidget* window);
 // Return and the keypad's Enter press the window's push button that has the focus, as Space
 // does and as Windows users expect; in a field they do what they did.
 void pressFocusedButtonOnEnter(QWidget* window);
+// Centres the window on its screen's free area (the task bar's room left out), as a window
+// first shown is placed.
+void centreOnScreen(QWidget* window);
+// Shows a window of the program's own (the thanks window, an open box) normal and in front, also
+// after a window manager or the person minimised it.
+void bringToFront(QWidget* window);
 } // namespace ProgramWindows

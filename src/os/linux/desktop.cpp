@@ -49,7 +49,7 @@ void Desktop::platformChosen()
     s_chosen.clear();
 }
 
-void Desktop::onTerminationRequest(QObject* context, std::function<void()> handler)
+void SystemDesktop::onTerminationRequest(QObject* context, std::function<void()> handler)
 {
     if (s_signalPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, s_signalPipe))
         return;
@@ -67,7 +67,7 @@ void Desktop::onTerminationRequest(QObject* context, std::function<void()> handl
         sigaction(sig, &action, nullptr);
 }
 
-void Desktop::activateAsAsked(QWidget* window)
+void SystemDesktop::activateAsAsked(QWidget* window)
 {
 #ifdef ALARM_HAVE_XCB
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();

@@ -1,7 +1,7 @@
 #include "os/FileDialog.h"
 
 // Qt's own dialog is the one shown here.
-std::optional<QString> FileDialog::runSystemDialog(QWidget*)
+std::optional<QString> SystemFileDialog::run(QWidget*)
 {
     return std::nullopt;
 }

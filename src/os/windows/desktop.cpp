@@ -4,10 +4,10 @@ void Desktop::choosePlatform() {}
 
 void Desktop::platformChosen() {}
 
-void Desktop::onTerminationRequest(QObject*, std::function<void()>)
+void SystemDesktop::onTerminationRequest(QObject*, std::function<void()>)
 {
     // The end of the session arrives through Qt's session management instead.
 }
 
 // A notification's click gives the program the right to come forward: nothing more is needed.
-void Desktop::activateAsAsked(QWidget*) {}
+void SystemDesktop::activateAsAsked(QWidget*) {}

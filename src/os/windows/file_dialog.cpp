@@ -95,7 +95,7 @@ private:
 
 } // namespace
 
-std::optional<QString> FileDialog::runSystemDialog(QWidget* owner)
+std::optional<QString> SystemFileDialog::run(QWidget* owner)
 {
     Com<IFileOpenDialog> dialog;
     // COM is already set up on the GUI thread (Qt initialises OLE there).

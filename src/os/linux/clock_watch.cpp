@@ -1,4 +1,4 @@
-#include "os/WakeSource.h"
+#include "os/ClockWatch.h"
 
 #include "os/Clock.h"
 
@@ -17,7 +17,7 @@ constexpr auto kLocalTime = "/etc/localtime";
 timespec fromMs(qint64 ms) { return {time_t(ms / 1000), long(ms % 1000) * 1000000}; }
 } // namespace
 
-struct WakeSource::Platform {
+struct SystemClockWatch::Platform {
     explicit Platform(const Clock& clock) : clock(clock) {}
     const Clock& clock;
     // The due moment on the boot clock, which a suspend does not stop; and a wall-clock timer set
@@ -51,15 +51,15 @@ struct WakeSource::Platform {
     }
 };
 
-WakeSource::WakeSource(const Clock& clock, QObject* parent)
-    : QObject(parent), d(new Platform(clock))
+SystemClockWatch::SystemClockWatch(const Clock& clock, QObject* parent)
+    : ClockWatch(parent), d(new Platform(clock))
 {
     if (d->due >= 0) {
         d->dueNotifier = new QSocketNotifier(d->due, QSocketNotifier::Read, this);
         d->dueNotifier->setEnabled(false);
         connect(d->dueNotifier, &QSocketNotifier::activated, this, [this] {
             Platform::drain(d->due);
-            emit woken(Why::Due);
+            emit fired(Why::Due);
         });
     }
     if (d->wall >= 0) {
@@ -69,14 +69,14 @@ WakeSource::WakeSource(const Clock& clock, QObject* parent)
             // ECANCELED: the wall clock was set. Watched again before anyone hears of it.
             Platform::drain(d->wall);
             d->armWall();
-            emit woken(Why::ClockChanged);
+            emit fired(Why::ClockChanged);
         });
     }
 }
 
-WakeSource::~WakeSource() = default;
+SystemClockWatch::~SystemClockWatch() = default;
 
-void WakeSource::arm(qint64 dueBootMs)
+void SystemClockWatch::arm(qint64 dueBootMs)
 {
     if (d->due >= 0) {
         // The wait from now on the boot clock, which the clock handed in reads; a moment already
@@ -97,12 +97,12 @@ void WakeSource::arm(qint64 dueBootMs)
         connect(d->zone, &QFileSystemWatcher::fileChanged, this, [this] {
             // Replaced rather than written to, the file is no longer watched: watch it anew.
             d->zone->addPath(QString::fromLatin1(kLocalTime));
-            emit woken(Why::ClockChanged);
+            emit fired(Why::ClockChanged);
         });
     }
 }
 
-void WakeSource::disarm()
+void SystemClockWatch::disarm()
 {
     if (d->dueNotifier)
         d->dueNotifier->setEnabled(false);

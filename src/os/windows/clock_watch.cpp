@@ -1,4 +1,4 @@
-#include "os/WakeSource.h"
+#include "os/ClockWatch.h"
 
 #include "os/Clock.h"
 
@@ -11,8 +11,8 @@
 // Windows tells every top-level window of a change of the wall clock or the time zone
 // (WM_TIMECHANGE) and of the computer's waking (WM_POWERBROADCAST); a timer's wait does not
 // count the computer's sleep, so the due moment is looked at again on waking.
-struct WakeSource::Platform : QAbstractNativeEventFilter {
-    WakeSource* owner = nullptr;
+struct SystemClockWatch::Platform : QAbstractNativeEventFilter {
+    SystemClockWatch* owner = nullptr;
     explicit Platform(const Clock& clock) : clock(clock) {}
     const Clock& clock;
     QTimer timer;
@@ -32,13 +32,13 @@ struct WakeSource::Platform : QAbstractNativeEventFilter {
         const MSG* msg = static_cast<const MSG*>(message);
         if (msg->message == WM_TIMECHANGE ||
             (msg->message == WM_POWERBROADCAST && msg->wParam == PBT_APMRESUMEAUTOMATIC))
-            emit owner->woken(Why::ClockChanged);
+            emit owner->fired(Why::ClockChanged);
         return false;
     }
 };
 
-WakeSource::WakeSource(const Clock& clock, QObject* parent)
-    : QObject(parent), d(new Platform(clock))
+SystemClockWatch::SystemClockWatch(const Clock& clock, QObject* parent)
+    : ClockWatch(parent), d(new Platform(clock))
 {
     d->owner = this;
     d->timer.setSingleShot(true);
@@ -48,25 +48,25 @@ WakeSource::WakeSource(const Clock& clock, QObject* parent)
         if (d->clock.bootMs() < d->dueBootMs)
             d->schedule();
         else
-            emit woken(Why::Due);
+            emit fired(Why::Due);
     });
     QCoreApplication::instance()->installNativeEventFilter(d.get());
 }
 
-WakeSource::~WakeSource()
+SystemClockWatch::~SystemClockWatch()
 {
     if (QCoreApplication::instance())
         QCoreApplication::instance()->removeNativeEventFilter(d.get());
 }
 
-void WakeSource::arm(qint64 dueBootMs)
+void SystemClockWatch::arm(qint64 dueBootMs)
 {
     d->armed = true;
     d->dueBootMs = dueBootMs;
     d->schedule();
 }
 
-void WakeSource::disarm()
+void SystemClockWatch::disarm()
 {
     d->armed = false;
     d->timer.stop();

@@ -1,7 +1,7 @@
 #include "Fakes.h"
 
 #include "os/Clock.h"
-#include "os/WakeSource.h"
+#include "os/ClockWatch.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -12,17 +12,17 @@
 // The wake-ups a program asleep in the tray depends on, from the real system clocks. Something
 // else may set the wall clock meanwhile (a virtual machine's time sync does, ten times a second
 // for a while), so the due moment's wake-ups are told apart from the clock's.
-class WakeSourceTest : public QObject
+class ClockWatchTest : public QObject
 {
     Q_OBJECT
 
     // The boot-clock readings at which the due moment woke the source.
     struct DueWakes {
         QList<qint64> at;
-        DueWakes(WakeSource& wake, const Clock& clock)
+        DueWakes(ClockWatch& wake, const Clock& clock)
         {
-            QObject::connect(&wake, &WakeSource::woken, &wake, [this, &clock](WakeSource::Why why) {
-                if (why == WakeSource::Why::Due)
+            QObject::connect(&wake, &ClockWatch::fired, &wake, [this, &clock](ClockWatch::Why why) {
+                if (why == ClockWatch::Why::Due)
                     at.append(clock.bootMs());
             });
         }
@@ -32,7 +32,7 @@ private slots:
     void wakesAtTheDueMoment()
     {
         SystemClock clock;
-        WakeSource wake(clock);
+        SystemClockWatch wake(clock);
         DueWakes woken(wake, clock);
         const qint64 due = clock.bootMs() + 300;
         wake.arm(due);
@@ -46,7 +46,7 @@ private slots:
     void aMomentPastWakesAtOnce()
     {
         SystemClock clock;
-        WakeSource wake(clock);
+        SystemClockWatch wake(clock);
         DueWakes woken(wake, clock);
         wake.arm(clock.bootMs() - 10000);
         QTRY_COMPARE_WITH_TIMEOUT(woken.at.size(), 1, 2000);
@@ -57,9 +57,9 @@ private slots:
     void waitsOnTheClockHandedIn()
     {
         FakeClock clock; // its boot clock stands still, far from the system's
-        WakeSource wake(clock);
+        SystemClockWatch wake(clock);
         QElapsedTimer waited;
-        QSignalSpy woken(&wake, &WakeSource::woken);
+        QSignalSpy woken(&wake, &ClockWatch::fired);
         waited.start();
         wake.arm(clock.bootMs() + 400);
         QTRY_COMPARE_WITH_TIMEOUT(woken.count(), 1, 5000);
@@ -70,7 +70,7 @@ private slots:
     void disarmedOrNothingDueStaysAsleep()
     {
         SystemClock clock;
-        WakeSource wake(clock);
+        SystemClockWatch wake(clock);
         DueWakes woken(wake, clock);
         wake.arm(clock.bootMs() + 200);
         wake.disarm();
@@ -83,17 +83,17 @@ private slots:
     void wallClockSetWakes()
     {
         SystemClock clock;
-        WakeSource wake(clock);
-        QSignalSpy woken(&wake, &WakeSource::woken);
+        SystemClockWatch wake(clock);
+        QSignalSpy woken(&wake, &ClockWatch::fired);
         wake.arm(-1);
         timespec now{};
         clock_gettime(CLOCK_REALTIME, &now);
         if (clock_settime(CLOCK_REALTIME, &now) != 0)
             QSKIP("this process may not set the clock");
         QTRY_VERIFY_WITH_TIMEOUT(woken.count() >= 1, 2000);
-        QCOMPARE(woken.first().first().value<WakeSource::Why>(), WakeSource::Why::ClockChanged);
+        QCOMPARE(woken.first().first().value<ClockWatch::Why>(), ClockWatch::Why::ClockChanged);
     }
 };
 
-QTEST_GUILESS_MAIN(WakeSourceTest)
-#include "tst_wakesource.moc"
+QTEST_GUILESS_MAIN(ClockWatchTest)
+#include "tst_clockwatch.moc"
