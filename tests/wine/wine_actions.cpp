@@ -28,11 +28,16 @@ long long remainingMs(HANDLE timer)
         return -1;
     return info.remaining.QuadPart / 10000;
 }
+// The two power calls as one object, for requestPowerAction().
+struct Session {
+    void enableShutdownPrivilege() { Win32Actions::enableShutdownPrivilege(); }
+    void requestSessionEnd(SessionEnd what) { Win32Actions::requestSessionEnd(what); }
+};
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
-    Win32Actions::Session session;
+    Session session;
     Win32Actions::WakeTimer timer;
     for (int i = 1; i < argc; ++i) {
         const std::wstring arg = argv[i];

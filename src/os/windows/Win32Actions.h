@@ -31,16 +31,11 @@ public:
     // Wakes the computer this many milliseconds from now.
     void set(long long fromNowMs);
     void cancel();
+    // The system's timer object, to read what is armed.
     void* handle() const { return m_timer; }
 
 private:
     void* m_timer;
-};
-
-// The two power calls as one object, for requestPowerAction().
-struct Session {
-    void enableShutdownPrivilege() { Win32Actions::enableShutdownPrivilege(); }
-    void requestSessionEnd(SessionEnd what) { Win32Actions::requestSessionEnd(what); }
 };
 
 } // namespace Win32Actions
