@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QStyleFactory>
 #include <QSystemTrayIcon>
 #include <QTabBar>
@@ -472,28 +473,44 @@ private slots:
     }
 
     // Ctrl+Tab and Ctrl+PgDn select the next page, Ctrl+Shift+Tab and Ctrl+PgUp the one before,
-    // as a person's change (the buttons follow the clock on display); from inside a page the
-    // focus goes to the new page's first control, from the tab row it stays there.
+    // from anywhere in the window, as a person's change (the buttons follow the clock on
+    // display); from inside a page the focus goes to the new page's first control, from Start,
+    // Stop and About beside the pages to the tab row, and on the tab row it stays. Wherever it
+    // goes, a screen reader names the new page with it: the focus itself or a container it has
+    // entered bears the page's name.
     void pageKeys_data()
     {
         QTest::addColumn<QString>("from"); // the control with the focus; "bar": the tab row
+        QTest::addColumn<int>("on");       // the page on display
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
         QTest::addColumn<int>("page");
         QTest::addColumn<QString>("focus");
         const int ctrl = Qt::ControlModifier, ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
-        QTest::newRow("Ctrl+Tab in the alarm's seconds") << "CSpinEdit6" << int(Qt::Key_Tab) << ctrl << 1 << "CSpinEdit1";
-        QTest::newRow("Ctrl+PgDn in the alarm's action list") << "ComboBox3" << int(Qt::Key_PageDown) << ctrl << 1 << "CSpinEdit1";
-        QTest::newRow("Ctrl+Tab in the timer's message") << "Edit1" << int(Qt::Key_Tab) << ctrl << 0 << "CSpinEdit4";
-        QTest::newRow("Ctrl+Shift+Tab in the timer's hours") << "CSpinEdit1" << int(Qt::Key_Backtab) << ctrlShift << 0 << "CSpinEdit4";
-        QTest::newRow("Ctrl+Shift+Tab in the alarm's hours") << "CSpinEdit4" << int(Qt::Key_Backtab) << ctrlShift << 1 << "CSpinEdit1";
-        QTest::newRow("Ctrl+PgUp on the timer's «+»") << "Button6" << int(Qt::Key_PageUp) << ctrl << 0 << "CSpinEdit4";
-        QTest::newRow("Ctrl+Tab on the tab row") << "bar" << int(Qt::Key_Tab) << ctrl << 1 << "bar";
-        QTest::newRow("Ctrl+PgUp on the tab row") << "bar" << int(Qt::Key_PageUp) << ctrl << 1 << "bar";
+        const auto row = [](const char* name, const char* from, int on, Qt::Key key, int modifiers,
+                            int page, const char* focus) {
+            QTest::newRow(name) << QString(from) << on << int(key) << modifiers << page << QString(focus);
+        };
+        row("Ctrl+Tab in the alarm's seconds", "CSpinEdit6", 0, Qt::Key_Tab, ctrl, 1, "CSpinEdit1");
+        row("Ctrl+PgDn in the alarm's action list", "ComboBox3", 0, Qt::Key_PageDown, ctrl, 1, "CSpinEdit1");
+        row("Ctrl+Tab in the timer's message", "Edit1", 1, Qt::Key_Tab, ctrl, 0, "CSpinEdit4");
+        row("Ctrl+Shift+Tab in the timer's hours", "CSpinEdit1", 1, Qt::Key_Backtab, ctrlShift, 0, "CSpinEdit4");
+        row("Ctrl+Shift+Tab in the alarm's hours", "CSpinEdit4", 0, Qt::Key_Backtab, ctrlShift, 1, "CSpinEdit1");
+        row("Ctrl+PgUp on the timer's «+»", "Button6", 1, Qt::Key_PageUp, ctrl, 0, "CSpinEdit4");
+        row("Ctrl+Tab on the tab row", "bar", 0, Qt::Key_Tab, ctrl, 1, "bar");
+        row("Ctrl+PgUp on the tab row", "bar", 0, Qt::Key_PageUp, ctrl, 1, "bar");
+        row("Ctrl+Tab on Start", "Button1", 0, Qt::Key_Tab, ctrl, 1, "bar");
+        row("Ctrl+PgDn on Start", "Button1", 0, Qt::Key_PageDown, ctrl, 1, "bar");
+        // Stop is disabled on the page it leaves for: the focus is not passed along the chain.
+        row("Ctrl+PgUp on Stop", "Button5", 1, Qt::Key_PageUp, ctrl, 0, "bar");
+        row("Ctrl+Shift+Tab on Stop", "Button5", 1, Qt::Key_Backtab, ctrlShift, 0, "bar");
+        row("Ctrl+Shift+Tab on About", "Button3", 0, Qt::Key_Backtab, ctrlShift, 1, "bar");
+        row("Ctrl+PgDn on About", "Button3", 1, Qt::Key_PageDown, ctrl, 0, "bar");
     }
     void pageKeys()
     {
         QFETCH(QString, from);
+        QFETCH(int, on);
         QFETCH(int, key);
         QFETCH(int, modifiers);
         QFETCH(int, page);
@@ -506,10 +523,8 @@ private slots:
         };
         QWidget* start = named(from);
         QVERIFY(start);
-        const bool onTimerPage = start->parentWidget() == w.GroupBox1;
-        f.selectTab(onTimerPage ? 1 : 0);
         f.arm(1, 0, 10, 0); // the timer runs: Stop is enabled on its page only
-        f.selectTab(onTimerPage ? 1 : 0);
+        f.selectTab(on);
         w.show();
         w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w));
@@ -521,6 +536,50 @@ private slots:
         QCOMPARE(w.GroupBox2->isVisible(), page == 0);
         QCOMPARE(w.Button5->isEnabled(), page == 1);
         QCOMPARE(QApplication::focusWidget(), named(focus));
+        const QString pageName = w.TabControl1->Tabs().at(page);
+        QStringList names;
+        for (QAccessibleInterface* a = QAccessible::queryAccessibleInterface(QApplication::focusWidget());
+             a && a->role() != QAccessible::Application; a = a->parent())
+            names << a->text(QAccessible::Name);
+        QVERIFY2(names.contains(pageName), qPrintable(names.join(" < ")));
+    }
+
+    // The page keys are the main window's: a box open over it, or another of the program's
+    // windows in front, takes them as its own keys and the page stays.
+    void pageKeysStayInTheirWindow_data()
+    {
+        QTest::addColumn<bool>("modal");
+        QTest::newRow("a box open over the window") << true;
+        QTest::newRow("another window in front") << false;
+    }
+    void pageKeysStayInTheirWindow()
+    {
+        QFETCH(bool, modal);
+        FormFixture f;
+        TForm1& w = *f.form;
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.Button1->setFocus();
+        QMessageBox box(QMessageBox::Information, "Будильник таймер", "Готово!", QMessageBox::Ok,
+                        modal ? &w : nullptr);
+        box.setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
+        box.show();
+        box.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&box));
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), &box, 2000);
+        const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
+            {Qt::Key_Tab, Qt::ControlModifier},
+            {Qt::Key_PageDown, Qt::ControlModifier},
+            {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier},
+            {Qt::Key_PageUp, Qt::ControlModifier},
+        };
+        for (const auto& [key, modifiers] : keys) {
+            QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+            QCOMPARE(w.TabControl1->TabIndex(), 0);
+            QVERIFY(w.GroupBox2->isVisible());
+        }
+        QCOMPARE(QApplication::activeWindow(), &box);
     }
 
     // Switching to the timer tab shows its page exactly where the alarm page was.

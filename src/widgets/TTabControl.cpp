@@ -94,7 +94,9 @@ TTabControl::TTabControl(QWidget* parent) : QWidget(parent), m_bar(new CompactTa
     };
     for (const auto& [key, by] : keys) {
         auto* shortcut = new QShortcut(QKeySequence(key), this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        // The whole window's, as Start, Stop and About stand beside the pages; a box or another
+        // window in front keeps its keys (the shortcut acts only in the active window).
+        shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, [this, by = by] { stepTab(by); });
     }
 }
@@ -105,14 +107,23 @@ void TTabControl::stepTab(int by)
     if (count < 2)
         return;
     QWidget* focus = QApplication::focusWidget();
-    const bool inPage = focus && focus != m_bar && isAncestorOf(focus);
-    // Out of the page before it is hidden: the window would otherwise pass the focus on to
-    // whatever follows in its chain, and a screen reader would announce that first.
-    if (inPage)
+    const bool onRow = focus == m_bar;
+    const bool inPage = focus && !onRow && isAncestorOf(focus);
+    // Off the control before the page changes: a page's control is hidden with its page, and
+    // a button beside the pages may be disabled for the new one; the window would pass the
+    // focus on to whatever follows in its chain, and a screen reader would announce that first.
+    if (focus && !onRow)
         focus->clearFocus();
     m_bar->setCurrentIndex((m_bar->currentIndex() + by + count) % count);
-    if (!inPage)
+    if (onRow)
         return; // the tab row keeps the focus and announces the tab it selected
+    if (!inPage) {
+        // From a button beside the pages, to the tab row, which is named after the page now
+        // shown, and one Shift+Tab from Start or Stop: a screen reader names a page only as the
+        // focus comes to it or into it, and has no word for a change it does not have the focus on.
+        m_bar->setFocus(Qt::TabFocusReason);
+        return;
+    }
     // Into the page now shown, at its first control in the window's tab order, as a tabbed
     // dialog does; a screen reader announces the page's name with it.
     QWidget* page = nullptr;

@@ -7,8 +7,8 @@ class QTabBar;
 // A row of tabs over one client area whose children are managed by the
 // program. Unlike QTabWidget, selecting a tab from code raises no Change.
 // Ctrl+Tab and Ctrl+PgDn select the next tab, Ctrl+Shift+Tab and Ctrl+PgUp the one before,
-// from the tab row or from inside a page, as in any tabbed window: a person's change, raising
-// Change like a click on the tab.
+// from anywhere in the control's window (not from a box over it), as in any tabbed window: a
+// person's change, raising Change like a click on the tab.
 class TTabControl : public QWidget
 {
     Q_OBJECT

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # What a blind person hears of the window with the real screen reader: Orca on the test's own
-# accessibility bus, its speech and braille off, writing each thing it would speak to its debug
-# file. The window is walked with the keyboard alone, and after each step Orca must have said
-# the step's words: the time fields' values after Up, Down and typing (what the guards leave),
-# the lists' names, and the page's name after the keys that switch pages.
+# accessibility bus, its braille off, writing each thing it would speak to its debug file. The
+# window is walked with the keyboard alone, and after each step Orca must have said the step's
+# words: the time fields' values after Up, Down and typing (what the guards leave), the lists'
+# names and the action list's items after Down and Up, and the page's name after the keys that
+# switch pages, from the pages, the tab row and the buttons beside them.
 APP_BIN=$1
 LOG=$(mktemp)
 source "$(dirname "$0")/desktop.sh"
@@ -19,7 +20,10 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0"
 # program as on a desktop where it runs at login: it turns the desktop's accessibility on, and
 # the program's Qt follows that, told nothing. Orca writes its debug file a block at a time,
 # but a terminal a line at a time: the file is the terminal of script(1), which keeps all
-# that comes through it. Orca refuses to start beside another of the same user's.
+# that comes through it. Its speech stays on: with speech off Orca still writes what it says of
+# the object with the focus, but leaves out everything it says as a message (a list's new item
+# among them), and a test would hear less than a person does. With no speech server to be had it
+# only writes. Orca refuses to start beside another of the same user's.
 orca_home=$(mktemp -d)
 SPOKEN=$orca_home/orca-debug.txt
 touch "$SPOKEN"
@@ -29,7 +33,7 @@ wait_for "$T" eval '! other_orca' || fail "another Orca runs for this user: $(ot
 # Only Orca is ended at the end: script(1) then reaps it and ends, and no ended Orca is left
 # over for the next one to see.
 HOME=$orca_home XDG_CONFIG_HOME=$orca_home/config XDG_DATA_HOME=$orca_home/data GSETTINGS_BACKEND=memory \
-    script -qfec "echo \$\$ >'$orca_home/pid'; exec orca --disable speech --disable braille --debug-file /dev/tty" \
+    script -qfec "echo \$\$ >'$orca_home/pid'; exec orca --disable braille --debug-file /dev/tty" \
     "$SPOKEN" </dev/null >/dev/null 2>&1 &
 wait_for "$T" test -s "$orca_home/pid" || fail "Orca was not started"
 pids+=("$(cat "$orca_home/pid")")
@@ -62,7 +66,18 @@ hear() {
 # order: from «Запустить» the tab row, then the page's fields; on the alarm page the message,
 # its option and the action list come next, then «-», «+» and the launch list; on the timer
 # page the message's option, the message, the launch option, «-», the action option, the
-# action list, then the launch list.
+# action list, then the launch list; «О программе» last, before «Запустить» again.
+beside_pages() {  # the page keys from «Запустить», which has the focus, «О программе» and the tab row
+    cat <<'EOF'
+ctrl+Tab|Таймер page tab list
+shift+Tab|Запустить push button
+ctrl+Prior|Будильник page tab list
+shift+Tab shift+Tab|О программе push button
+ctrl+Next|Таймер page tab list
+ctrl+shift+Tab|Будильник page tab
+shift+Tab|Запустить push button
+EOF
+}
 fields() {  # the three fields' steps, from the hours field that has the focus
     cat <<'EOF'
 Up|1
@@ -80,19 +95,30 @@ Up|3
 5 9|59
 EOF
 }
+actions() {  # through the action list's items, from its «нет действия», and one back
+    cat <<'EOF'
+Down|я передумал не надо!
+Down|выход из системы
+Down|перезагрузить компьютер
+Down|выключить компьютер
+Up|перезагрузить компьютер
+EOF
+}
 alarm_page() {
     echo "Tab Tab|Часы: 0 spin button"
     fields
+    echo "Tab Tab Tab|Сотворить нехорошее с компом) editable combo box"
+    actions
     cat <<'EOF'
-Tab Tab Tab|Сотворить нехорошее с компом) editable combo box
 Tab Tab Tab|Открыть файлы или запустить программы editable combo box
 ctrl+Tab|Таймер panel
 EOF
 }
 timer_page() {
     fields
+    echo "Tab Tab Tab Tab Tab Tab|Сотворить нехорошее с компом) editable combo box"
+    actions
     cat <<'EOF'
-Tab Tab Tab Tab Tab Tab|Сотворить нехорошее с компом) editable combo box
 Tab|Открыть файлы или запустить программы editable combo box
 ctrl+Tab|Будильник panel
 ctrl+shift+Tab|Таймер panel
@@ -102,7 +128,7 @@ EOF
 }
 while IFS='|' read -r keys words; do
     hear "$keys" "$words"
-done < <(alarm_page; timer_page)
+done < <(beside_pages; alarm_page; timer_page)
 # Back on the alarm page its fields hold what was typed there, as Orca reads them.
 hear "ctrl+Tab" "Часы: 24 spin button"
 
