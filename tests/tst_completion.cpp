@@ -172,27 +172,6 @@ private slots:
         QCOMPARE(depth, 0);
     }
 
-    void powerAction_data()
-    {
-        QTest::addColumn<int>("index");
-        QTest::addColumn<QStringList>("calls");
-        QTest::newRow("0 does nothing") << 0 << QStringList{};
-        QTest::newRow("-1 privilege only") << -1 << QStringList{"privilege"};
-        QTest::newRow("1 logs off") << 1 << QStringList{"privilege", "logoff"};
-        QTest::newRow("2 restarts") << 2 << QStringList{"privilege", "restart"};
-        QTest::newRow("3 powers off") << 3 << QStringList{"privilege", "poweroff"};
-        QTest::newRow("4 privilege only") << 4 << QStringList{"privilege"};
-        QTest::newRow("large privilege only") << 1000 << QStringList{"privilege"};
-    }
-    void powerAction()
-    {
-        QFETCH(int, index);
-        QFETCH(QStringList, calls);
-        FakeOs os;
-        requestPowerAction(index, os);
-        QCOMPARE(os.calls, calls);
-    }
-
     // The action list's index at completion: a typed text selects nothing (-1).
     void actionIndexAtCompletion_data()
     {
@@ -201,6 +180,8 @@ private slots:
         QTest::addColumn<QStringList>("calls");
         QTest::newRow("nothing picked") << -1 << QString() << QStringList{"privilege"};
         QTest::newRow("log off picked") << 1 << QString() << QStringList{"privilege", "logoff"};
+        QTest::newRow("restart picked") << 2 << QString() << QStringList{"privilege", "restart"};
+        QTest::newRow("power off picked") << 3 << QString() << QStringList{"privilege", "poweroff"};
         QTest::newRow("changed mind") << 0 << QString() << QStringList{};
         QTest::newRow("empty fifth item") << 4 << QString() << QStringList{"privilege"};
         QTest::newRow("picked then typed over") << 3 << QString("выключить") << QStringList{"privilege"};

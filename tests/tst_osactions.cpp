@@ -5,10 +5,14 @@
 #include "os/ClockWatch.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <algorithm>
 
 #if !defined(FAKE_SERVICES) || !defined(RECORD_START)
 #error FAKE_SERVICES and RECORD_START must name the helper programs
@@ -40,12 +44,58 @@ class OsActionsTest : public QObject
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
+    // The calls the services have heard from the program, not the test's own (settle()'s).
     QStringList logLines() const
     {
         QFile file(m_log);
         if (!file.open(QIODevice::ReadOnly))
             return {};
-        return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+        QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+        lines.removeIf([](const QString& line) { return line.contains(" test.Settle "); });
+        return lines;
+    }
+
+    // Returns once the fake services have heard and answered everything the program sent them,
+    // and then whatever it sent on those answers (the fallback of a method a manager does not
+    // know). A bus delivers one sender's calls to a service in order, and the service answers
+    // in order: a call of the test's own on the program's connection, answered, follows all the
+    // program's calls before it; a second round follows those sent on the answers.
+    bool settle(const QStringList& services)
+    {
+        static const QHash<QString, QPair<QString, QString>> addresses = {
+            {"login1", {"org.freedesktop.login1", "/org/freedesktop/login1"}},
+            {"gnome", {"org.gnome.SessionManager", "/org/gnome/SessionManager"}},
+            {"mate", {"org.gnome.SessionManager", "/org/gnome/SessionManager"}},
+            {"kde", {"org.kde.Shutdown", "/Shutdown"}},
+            {"xfce", {"org.xfce.SessionManager", "/org/xfce/SessionManager"}},
+            {"cinnamon", {"org.cinnamon.SessionManager", "/org/cinnamon/SessionManager"}},
+            {"lxqt", {"org.lxqt.session", "/LXQtSession"}},
+        };
+        for (int round = 0; round < 2; ++round) {
+            QList<QDBusPendingCall> calls;
+            for (const QString& key : services) {
+                if (!addresses.contains(key))
+                    return false;
+                // logind is on the system bus, the session managers on the session's.
+                QDBusConnection bus = key == "login1" ? QDBusConnection::systemBus()
+                                                      : QDBusConnection::sessionBus();
+                const auto& [name, path] = addresses[key];
+                calls << bus.asyncCall(
+                    QDBusMessage::createMethodCall(name, path, "test.Settle", "Settle"));
+            }
+            QElapsedTimer waited;
+            waited.start();
+            const auto answered = [&] {
+                return std::all_of(calls.begin(), calls.end(),
+                                   [](const QDBusPendingCall& c) { return c.isFinished(); });
+            };
+            while (!answered() && waited.elapsed() < 10000)
+                QTest::qWait(10);
+            if (!answered() || std::any_of(calls.begin(), calls.end(),
+                                           [](const QDBusPendingCall& c) { return c.isError(); }))
+                return false;
+        }
+        return true;
     }
 
 private slots:
@@ -85,6 +135,7 @@ private slots:
         QTest::newRow("0 asks nothing") << all << 0 << QStringList{};
         QTest::newRow("-1 asks nothing") << all << -1 << QStringList{};
         QTest::newRow("4 asks nothing") << all << 4 << QStringList{};
+        QTest::newRow("1000 asks nothing") << all << 1000 << QStringList{};
 
         // Each desktop's session manager, alone with logind: log off, restart, power off.
         struct Desktop {
@@ -129,35 +180,33 @@ private slots:
         QVERIFY(services);
         SystemOsActions os;
         requestPowerAction(index, os);
-        if (calls.isEmpty()) {
-            QTest::qWait(300);
-            QCOMPARE(logLines(), QStringList{});
-        } else {
-            QTRY_COMPARE(logLines(), calls);
-            QTest::qWait(200);
-            QCOMPARE(logLines(), calls); // and nothing more, forced or otherwise
-        }
+        QTRY_COMPARE(logLines(), calls);
+        QVERIFY(settle(desktops));
+        QCOMPARE(logLines(), calls); // and nothing more, forced or otherwise
         services->kill();
         services->waitForFinished();
     }
 
-    // A slow policy agent must not freeze the window: the call returns at once.
+    // A slow policy agent must not freeze the window: the call returns at once, and the event
+    // loop goes on while the answer is outstanding. A call that waited for the answer could not
+    // return, nor the loop tick, before the agent's delay had passed.
     void slowServiceDoesNotBlock()
     {
-        auto services = startServices({"login1"}, 3000);
+        const int delayMs = 10000;
+        auto services = startServices({"login1"}, delayMs);
         QVERIFY(services);
         SystemOsActions os;
         QElapsedTimer t;
         t.start();
         requestPowerAction(3, os);
-        QVERIFY2(t.elapsed() < 500, qPrintable(QString::number(t.elapsed())));
-        int ticks = 0;
+        QVERIFY2(t.elapsed() < delayMs, qPrintable(QString::number(t.elapsed())));
+        QList<qint64> beats;
         QTimer beat;
-        connect(&beat, &QTimer::timeout, this, [&] { ++ticks; });
+        connect(&beat, &QTimer::timeout, this, [&] { beats << t.elapsed(); });
         beat.start(100);
-        QTRY_VERIFY(!logLines().isEmpty());
-        QTest::qWait(1000);
-        QVERIFY2(ticks >= 8, qPrintable(QString::number(ticks)));
+        QTRY_VERIFY(!logLines().isEmpty()); // the agent has it
+        QTRY_VERIFY_WITH_TIMEOUT(beats.size() >= 8, delayMs);
+        QVERIFY2(beats.at(7) < delayMs, qPrintable(QString::number(beats.at(7))));
         services->kill();
         services->waitForFinished();
     }

@@ -4,6 +4,27 @@
 
 #include <QtTest>
 
+// A limit's timer on a time the test moves by hand.
+class FakeLimit : public RingingLimit
+{
+public:
+    void start(int ms) override { m_leftMs = ms; }
+    void stop() override { m_leftMs = -1; }
+    void advance(int ms)
+    {
+        if (m_leftMs < 0)
+            return;
+        m_leftMs -= ms;
+        if (m_leftMs <= 0) {
+            m_leftMs = -1;
+            onElapsed();
+        }
+    }
+
+private:
+    int m_leftMs = -1;
+};
+
 // When a completion's box rings, against a fake sound: the rules of Ringing, then the box's
 // life in the window (which boxes ring, and the program's end while one does).
 class RingingTest : public QObject
@@ -11,7 +32,7 @@ class RingingTest : public QObject
     Q_OBJECT
 
 private slots:
-    // Steps: "open" and "answer" a box, "limit" waits past the limit, "end" ends the program.
+    // Steps: "open" and "answer" a box, "limit" lets the limit pass, "end" ends the program.
     void rules_data()
     {
         QTest::addColumn<QStringList>("steps");
@@ -36,8 +57,9 @@ private slots:
         QFETCH(QStringList, steps);
         QFETCH(QStringList, sound);
         FakeSound fake;
+        FakeLimit limit;
         const int limitMs = 100;
-        Ringing ringing(fake, limitMs);
+        Ringing ringing(fake, limit, limitMs);
         for (const QString& step : steps) {
             if (step == "open")
                 ringing.boxOpened();
@@ -46,7 +68,7 @@ private slots:
             else if (step == "end")
                 ringing.end();
             else if (step == "limit")
-                QTRY_VERIFY_WITH_TIMEOUT(!ringing.ringing(), 10 * limitMs);
+                limit.advance(limitMs);
             else
                 QFAIL(qPrintable("a step this test does not know: " + step));
         }
@@ -57,13 +79,29 @@ private slots:
     void secondBoxRestartsTheLimit()
     {
         FakeSound fake;
-        Ringing ringing(fake, 400);
+        FakeLimit limit;
+        Ringing ringing(fake, limit, 400);
         ringing.boxOpened();
-        QTest::qWait(250);
+        limit.advance(250);
         ringing.boxOpened();
-        QTest::qWait(250); // past the first box's limit, within the second's
+        limit.advance(250); // past the first box's limit, within the second's
+        QVERIFY(ringing.ringing());
+        limit.advance(149);
+        QVERIFY(ringing.ringing());
+        limit.advance(1);
+        QVERIFY(!ringing.ringing());
+        QCOMPARE(fake.calls, QStringList({"start", "stop"}));
+    }
+
+    // The program's own limit runs on the event loop and ends the ringing by itself.
+    void theLimitRunsOnItsOwn()
+    {
+        FakeSound fake;
+        Ringing ringing(fake, 100);
+        ringing.boxOpened();
         QVERIFY(ringing.ringing());
         QTRY_VERIFY(!ringing.ringing());
+        QCOMPARE(fake.calls, QStringList({"start", "stop"}));
     }
 
     // In the window: a completion with its message rings while its box is open; one without

@@ -1,9 +1,12 @@
 #include "Fakes.h"
 
+#include <QAbstractButton>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QtTest>
 #include <QtTest/qtestspontaneevent.h>
+
+#include <algorithm>
 
 namespace {
 // Stands for a window manager with no change to report: the platform's state reports for the
@@ -146,7 +149,14 @@ private slots:
         QVERIFY(target);
         QTest::keyClick(target, Qt::Key(key),
                         key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
-        QTest::qWait(300); // a pressed button clicks once its press has shown
+        // A pressed button shows its press at once and clicks once the press has shown.
+        const QList<QAbstractButton*> buttons = f.form->findChildren<QAbstractButton*>();
+        const auto pressed = [&] {
+            return std::any_of(buttons.begin(), buttons.end(),
+                               [](const QAbstractButton* b) { return b->isDown(); });
+        };
+        QCOMPARE(pressed(), started || thanksShown);
+        QTRY_VERIFY(!pressed());
         QCOMPARE(f.form->timerStarted->Visible(), started);
         QCOMPARE(thanks.isVisible(), thanksShown);
     }

@@ -2,20 +2,46 @@
 
 #include "os/AlarmSound.h"
 
-Ringing::Ringing(AlarmSound& sound, int limitMs, QObject* parent)
-    : QObject(parent), m_sound(sound)
+namespace {
+class TimerLimit : public RingingLimit
 {
-    m_limit.setSingleShot(true);
-    m_limit.setInterval(limitMs);
-    connect(&m_limit, &QTimer::timeout, this, &Ringing::silence);
+public:
+    TimerLimit()
+    {
+        m_timer.setSingleShot(true);
+        m_timer.callOnTimeout([this] {
+            if (onElapsed)
+                onElapsed();
+        });
+    }
+    void start(int ms) override { m_timer.start(ms); }
+    void stop() override { m_timer.stop(); }
+
+private:
+    QTimer m_timer;
+};
+} // namespace
+
+Ringing::Ringing(AlarmSound& sound, int limitMs, QObject* parent)
+    : Ringing(sound, *new TimerLimit, limitMs, parent)
+{
+    m_ownLimit.reset(&m_limit);
 }
+
+Ringing::Ringing(AlarmSound& sound, RingingLimit& limit, int limitMs, QObject* parent)
+    : QObject(parent), m_sound(sound), m_limit(limit), m_limitMs(limitMs)
+{
+    m_limit.onElapsed = [this] { silence(); };
+}
+
+Ringing::~Ringing() { m_limit.onElapsed = nullptr; }
 
 void Ringing::boxOpened()
 {
     ++m_open;
     if (m_ended)
         return;
-    m_limit.start(); // the newest box gets the whole limit
+    m_limit.start(m_limitMs); // the newest box gets the whole limit
     if (!m_ringing) {
         m_ringing = true;
         m_sound.start();
