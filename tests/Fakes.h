@@ -12,7 +12,6 @@
 #include "ui/Dialogs.h"
 
 #include <QDateTime>
-#include <QPointer>
 #include <QStringList>
 
 #include <deque>
@@ -172,29 +171,16 @@ public:
     qint64 armedAt = -1;
 };
 
-// The desktop as the window sees it: the windows activated as a task bar would, and the
-// system's request to end, given by hand.
+// The desktop as the window sees it: the windows it activated as a task bar would. The tests end
+// the program by its own commands; the system's request to end is the real desktop's, in
+// tst_startup.
 class FakeDesktop : public Desktop
 {
 public:
-    void onTerminationRequest(QObject* context, std::function<void()> handler) override
-    {
-        m_context = context;
-        m_onTerminate = std::move(handler);
-    }
+    void onTerminationRequest(QObject*, std::function<void()>) override {}
     void activateAsAsked(QWidget* window) override { activated << window; }
-    // The system asks the program to end.
-    void askToEnd() const
-    {
-        if (m_context && m_onTerminate)
-            m_onTerminate();
-    }
 
     QList<QWidget*> activated;
-
-private:
-    QPointer<QObject> m_context;
-    std::function<void()> m_onTerminate;
 };
 
 // Records what the program asks of the operating system, in order.

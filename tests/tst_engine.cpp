@@ -478,6 +478,43 @@ private slots:
         QCOMPARE(left.first().at(1).toString(), QStringLiteral("00:00:53"));
         QCOMPARE(a.tick.idle(), awayAgainAtOnce);
     }
+
+    // Asleep, the tick rests on the clock watch alone: armed at the due moment, each of its
+    // wake-ups (the moment came, the clock was set) is one tick; ticking each second again, or
+    // stopped, the watch is let go and a late wake-up brings no tick.
+    void asleepTheWatchTicks_data()
+    {
+        QTest::addColumn<ClockWatch::Why>("why");
+        QTest::newRow("due") << ClockWatch::Why::Due;
+        QTest::newRow("the clock set") << ClockWatch::Why::ClockChanged;
+    }
+    void asleepTheWatchTicks()
+    {
+        QFETCH(ClockWatch::Why, why);
+        FakeClock clock;
+        FakeClockWatch watch;
+        TickSource tick(clock, watch);
+        QSignalSpy ticks(&tick, &TickSource::Timer);
+        tick.start();
+        tick.idleUntil(clock.bootMs() + 5000);
+        QVERIFY(watch.armed);
+        QCOMPARE(watch.armedAt, clock.bootMs() + 5000);
+        watch.fire(why);
+        QCOMPARE(ticks.count(), 1);
+
+        tick.tickEachSecond();
+        QVERIFY(!watch.armed);
+        watch.fire(why);
+        QCOMPARE(ticks.count(), 1);
+
+        tick.idleUntil(-1); // nothing due: only the clock's changes wake it
+        QVERIFY(watch.armed);
+        QCOMPARE(watch.armedAt, -1);
+        tick.stop();
+        QVERIFY(!watch.armed);
+        watch.fire(why);
+        QCOMPARE(ticks.count(), 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(EngineTest)

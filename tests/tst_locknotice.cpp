@@ -102,7 +102,8 @@ private slots:
     }
 
     // The notification's action brings the open box forward, normal, also when the person
-    // minimised it; the facility has the tray icon until the program takes it away.
+    // minimised it, and has the desktop activate it as its task bar would; the facility has the
+    // tray icon until the program takes it away.
     void actionBringsTheBoxForward()
     {
         FormFixture f;
@@ -110,6 +111,7 @@ private slots:
         f.form->CheckBox1->setChecked(true);
         f.arm(1, 0, 0, 1);
         bool raised = false;
+        bool activated = false;
         f.dialogs.onMessage = [&](const QString&) {
             QDialog box;
             box.setWindowModality(Qt::ApplicationModal);
@@ -120,9 +122,11 @@ private slots:
             f.lockNotice.askToShow();
             QTRY_VERIFY(!box.isMinimized());
             raised = box.isVisible();
+            activated = f.desktop.activated == QList<QWidget*>{&box};
         };
         f.tick();
         QVERIFY(raised);
+        QVERIFY(activated);
         f.form->EndSession();
         QCOMPARE(f.lockNotice.trayIcon, nullptr);
     }
