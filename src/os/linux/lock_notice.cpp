@@ -165,6 +165,7 @@ private:
         bool sending = false;
     };
 
+    // A call to the notification server.
     static QDBusMessage toServer(const QString& member, const QVariantList& args = {})
     {
         return dbus::call(kServer, kServerPath, kServer, member, args);
@@ -230,8 +231,9 @@ private:
         if (!m_system.isConnected())
             return;
         ask(m_system,
-            dbus::call(dbus::kLogind.service, QStringLiteral("/org/freedesktop/login1/session/auto"),
-                       kProperties, QStringLiteral("Get"), {kSessionInterface, QStringLiteral("Id")}),
+            dbus::call(dbus::kLogind.service,
+                       QStringLiteral("/org/freedesktop/login1/session/auto"), kProperties,
+                       QStringLiteral("Get"), {kSessionInterface, QStringLiteral("Id")}),
             m_watch, [this](const QDBusMessage& reply) {
                 if (reply.type() != QDBusMessage::ReplyMessage)
                     return; // no logind, or the program is in no session
@@ -317,7 +319,8 @@ private:
         m_waiting.push_back(box);
         if (m_waiting.size() > 1)
             return; // already asked
-        ask(m_session, toServer(QStringLiteral("GetCapabilities")), this, [this](const QDBusMessage& reply) {
+        ask(m_session, toServer(QStringLiteral("GetCapabilities")), this,
+            [this](const QDBusMessage& reply) {
                 const std::vector<int> waiting = std::exchange(m_waiting, {});
                 if (reply.type() != QDBusMessage::ReplyMessage) {
                     noServer(reply);
