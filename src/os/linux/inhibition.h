@@ -7,8 +7,9 @@
 // What the program asked of the system to stay awake, and through which service (awake.cpp).
 Q_DECLARE_LOGGING_CATEGORY(lcAwake)
 
-// One request to the desktop's services over D-Bus, held while it is wanted: each of them ends
-// it by itself when the program's bus connection goes, a crash included.
+// One request to the desktop's services over D-Bus, held while it is wanted by the first of
+// them that really holds it. Each ends it by itself when the program's bus connection goes, a
+// crash included.
 class Inhibition
 {
 public:
