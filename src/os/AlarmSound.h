@@ -29,12 +29,6 @@ public:
     void stop() override;
 
 private:
-    // Plays the sound once, or tries to.
-    void play();
-    // A play has ended; `context` names the player it was made by, `error` is the player's
-    // code, negative for a failure.
-    void played(quintptr context, int error);
-
     struct Platform;
     std::unique_ptr<Platform> d;
 };

@@ -47,8 +47,6 @@ struct Canberra {
     }
 };
 constexpr uint32_t kPlayId = 1;
-// The sound whose play libcanberra will report: one program has one.
-QPointer<SystemAlarmSound> s_playing;
 // The pause between two plays of the sound.
 constexpr int kPauseMs = 500;
 // The pause before trying again where the sound could not be played (no sound server, the
@@ -57,7 +55,8 @@ constexpr int kRetryMs = 2000;
 } // namespace
 #endif
 
-struct SystemAlarmSound::Platform {
+// A QObject, as the report of a play comes to it from the event loop, unless it has gone.
+struct SystemAlarmSound::Platform : QObject {
     bool ringing = false;
     // Said why it cannot be heard, and not heard since.
     bool toldWhy = false;
@@ -67,6 +66,8 @@ struct SystemAlarmSound::Platform {
             qCWarning(lcSound, "the alarm cannot be heard: %s", qPrintable(why));
         toldWhy = true;
     }
+    // Plays the sound once, or tries to.
+    void play();
 #ifdef ALARM_HAVE_CANBERRA
     Canberra ca;
     // Empty where libcanberra could not be loaded; then nothing is tried again.
@@ -77,7 +78,12 @@ struct SystemAlarmSound::Platform {
     // failure may still report.
     quintptr generation = 0;
     QTimer again;
+    // The sound whose play libcanberra will report: one program has one.
+    static inline QPointer<Platform> s_playing;
 
+    // A play has ended; `made` names the context it was made on, `error` is libcanberra's
+    // code, negative for a failure.
+    void played(quintptr made, int error);
     // A play that failed: said once, and tried again on a new context, whose connection to the
     // sound server is made anew (one whose server went stays broken).
     void failed(const QString& why)
@@ -97,7 +103,7 @@ SystemAlarmSound::SystemAlarmSound(QObject* parent) : QObject(parent), d(new Pla
 {
 #ifdef ALARM_HAVE_CANBERRA
     d->again.setSingleShot(true);
-    connect(&d->again, &QTimer::timeout, this, &SystemAlarmSound::play);
+    connect(&d->again, &QTimer::timeout, d.get(), &Platform::play);
 #endif
 }
 
@@ -113,42 +119,42 @@ SystemAlarmSound::~SystemAlarmSound()
 void SystemAlarmSound::start()
 {
     d->ringing = true;
-    play();
+    d->play();
 }
 
-void SystemAlarmSound::play()
+void SystemAlarmSound::Platform::play()
 {
 #ifdef ALARM_HAVE_CANBERRA
-    if (!d->ringing)
+    if (!ringing)
         return;
-    if (!d->loadTried) {
-        d->loadTried = true;
-        d->unloadable = d->ca.load();
-        if (!d->unloadable.isEmpty())
-            d->cannotRing(d->unloadable);
+    if (!loadTried) {
+        loadTried = true;
+        unloadable = ca.load();
+        if (!unloadable.isEmpty())
+            cannotRing(unloadable);
     }
-    if (!d->unloadable.isEmpty())
+    if (!unloadable.isEmpty())
         return;
-    if (!d->context) {
-        if (const int e = d->ca.contextCreate(&d->context); e < 0) {
-            d->context = nullptr;
-            d->failed(QString::fromUtf8(d->ca.strerror(e)));
+    if (!context) {
+        if (const int e = ca.contextCreate(&context); e < 0) {
+            context = nullptr;
+            failed(QString::fromUtf8(ca.strerror(e)));
             return;
         }
-        ++d->generation;
+        ++generation;
     }
     ca_proplist* props = nullptr;
-    d->ca.proplistCreate(&props);
+    ca.proplistCreate(&props);
     // The sound theme's alarm, from the person's theme or the freedesktop one beneath it.
-    d->ca.proplistSets(props, CA_PROP_EVENT_ID, "alarm-clock-elapsed");
-    d->ca.proplistSets(props, CA_PROP_EVENT_DESCRIPTION, "Сработал будильник или таймер");
-    d->ca.proplistSets(props, CA_PROP_MEDIA_ROLE, "event");
-    d->ca.proplistSets(props, CA_PROP_APPLICATION_NAME, "Будильник таймер");
+    ca.proplistSets(props, CA_PROP_EVENT_ID, "alarm-clock-elapsed");
+    ca.proplistSets(props, CA_PROP_EVENT_DESCRIPTION, "Сработал будильник или таймер");
+    ca.proplistSets(props, CA_PROP_MEDIA_ROLE, "event");
+    ca.proplistSets(props, CA_PROP_APPLICATION_NAME, "Будильник таймер");
     // Told from libcanberra's own thread when the sound has played; the sound that asked is
     // looked for on the GUI thread, where it may have gone meanwhile.
     s_playing = this;
-    const int e = d->ca.playFull(
-        d->context, kPlayId, props,
+    const int e = ca.playFull(
+        context, kPlayId, props,
         [](ca_context*, uint32_t, int error, void* generation) {
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
@@ -158,33 +164,30 @@ void SystemAlarmSound::play()
                 },
                 Qt::QueuedConnection);
         },
-        reinterpret_cast<void*>(d->generation));
-    d->ca.proplistDestroy(props);
+        reinterpret_cast<void*>(generation));
+    ca.proplistDestroy(props);
     if (e < 0)
-        d->failed(QString::fromUtf8(d->ca.strerror(e)));
+        failed(QString::fromUtf8(ca.strerror(e)));
 #else
-    d->cannotRing(QStringLiteral("built without libcanberra"));
+    cannotRing(QStringLiteral("built without libcanberra"));
 #endif
 }
 
-void SystemAlarmSound::played(quintptr context, int error)
-{
 #ifdef ALARM_HAVE_CANBERRA
+void SystemAlarmSound::Platform::played(quintptr made, int error)
+{
     qCDebug(lcSound) << "played" << error;
-    if (error == CA_ERROR_CANCELED || !d->ringing || context != d->generation || !d->context)
+    if (error == CA_ERROR_CANCELED || !ringing || made != generation || !context)
         return;
     if (error < 0) {
-        d->failed(QString::fromUtf8(d->ca.strerror(error)));
+        failed(QString::fromUtf8(ca.strerror(error)));
         return;
     }
-    if (std::exchange(d->toldWhy, false))
+    if (std::exchange(toldWhy, false))
         qCInfo(lcSound, "the alarm is heard again");
-    d->again.start(kPauseMs);
-#else
-    Q_UNUSED(context);
-    Q_UNUSED(error);
-#endif
+    again.start(kPauseMs);
 }
+#endif
 
 void SystemAlarmSound::stop()
 {

@@ -2,6 +2,8 @@
 // (org.freedesktop.Notifications); the lock from the screen savers' and logind's own word.
 #include "os/LockNotice.h"
 
+#include "os/linux/dbus_interfaces.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMetaType>
@@ -29,17 +31,9 @@ const QString kServer = QStringLiteral("org.freedesktop.Notifications");
 const QString kServerPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kAppName = QStringLiteral("Будильник таймер");
 const QString kDesktopEntry = QStringLiteral("org.example.AlarmTimer");
-const QString kLogind = QStringLiteral("org.freedesktop.login1");
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString kSessionInterface = QStringLiteral("org.freedesktop.login1.Session");
-
-QDBusMessage method(const QString& service, const QString& path, const QString& interface,
-                    const QString& name, const QVariantList& args = {})
-{
-    QDBusMessage m = QDBusMessage::createMethodCall(service, path, interface, name);
-    m.setArguments(args);
-    return m;
-}
+const QString kLockedHint = QStringLiteral("LockedHint");
 
 // Calls `answered` with the reply (an error reply included) from the event loop, unless
 // `context` goes first.
@@ -79,19 +73,12 @@ Q_DECLARE_METATYPE(ImageData)
 
 namespace
 {
-// The screen savers that say whether the screen is locked: KDE's, XFCE's and others' under
-// freedesktop's name, GNOME Shell's under its own.
-struct ScreenSaver {
-    const char* key;
-    QString service;
-    QString path;
-};
-const ScreenSaver kScreenSavers[] = {
-    {"org.freedesktop.ScreenSaver", QStringLiteral("org.freedesktop.ScreenSaver"),
-     QStringLiteral("/org/freedesktop/ScreenSaver")},
-    {"org.gnome.ScreenSaver", QStringLiteral("org.gnome.ScreenSaver"),
-     QStringLiteral("/org/gnome/ScreenSaver")},
-};
+// The screen savers that say whether the screen is locked (GetActive, ActiveChanged): KDE's,
+// XFCE's and others' under freedesktop's name, GNOME Shell's under its own.
+constexpr dbus::Interface kGnomeScreenSaver{"org.gnome.ScreenSaver", "/org/gnome/ScreenSaver",
+                                            "org.gnome.ScreenSaver"};
+constexpr dbus::Interface kScreenSavers[] = {dbus::kScreenSaver, kGnomeScreenSaver};
+const QString kActiveChanged = QStringLiteral("ActiveChanged");
 } // namespace
 
 // The open boxes and their notifications; while one is open, what it hears of the lock and
@@ -110,9 +97,7 @@ public:
             if (b.notification)
                 m_closing.push_back(b.notification);
         for (uint id : m_closing)
-            m_session.call(
-                method(kServer, kServerPath, kServer, QStringLiteral("CloseNotification"), {id}),
-                QDBus::Block, 500);
+            m_session.call(closeNotification(id), QDBus::Block, 500);
     }
 
     int opened(const LockNotice::Box& box)
@@ -138,17 +123,17 @@ public:
     }
 
 private slots:
-    void freedesktopActive(bool active) { setLocked("org.freedesktop.ScreenSaver", active); }
-    void gnomeActive(bool active) { setLocked("org.gnome.ScreenSaver", active); }
+    void freedesktopActive(bool active) { setLocked(dbus::kScreenSaver.service.data(), active); }
+    void gnomeActive(bool active) { setLocked(kGnomeScreenSaver.service.data(), active); }
     void sessionChanged(const QString& interface, const QVariantMap& changed,
                         const QStringList& invalidated)
     {
         if (interface != kSessionInterface)
             return;
-        const auto hint = changed.find(QStringLiteral("LockedHint"));
+        const auto hint = changed.find(kLockedHint);
         if (hint != changed.end())
             setLocked("logind", hint->toBool());
-        else if (invalidated.contains(QStringLiteral("LockedHint")))
+        else if (invalidated.contains(kLockedHint))
             askLockedHint();
     }
     void actionInvoked(uint id, const QString& key)
@@ -180,6 +165,22 @@ private:
         bool sending = false;
     };
 
+    // A call to the notification server.
+    static QDBusMessage toServer(const QString& member, const QVariantList& args = {})
+    {
+        return dbus::call(kServer, kServerPath, kServer, member, args);
+    }
+    static QDBusMessage closeNotification(uint id)
+    {
+        return toServer(QStringLiteral("CloseNotification"), {id});
+    }
+    // Where a screen saver's ActiveChanged is told.
+    static const char* activeSlot(const dbus::Interface& screenSaver)
+    {
+        return screenSaver.service == kGnomeScreenSaver.service ? SLOT(gnomeActive(bool))
+                                                                : SLOT(freedesktopActive(bool));
+    }
+
     std::vector<Open>::iterator find(int box)
     {
         return std::find_if(m_boxes.begin(), m_boxes.end(),
@@ -195,14 +196,10 @@ private:
     void watch()
     {
         m_watch = new QObject(this);
-        for (const ScreenSaver& s : kScreenSavers) {
-            const char* slot = s.service.startsWith(QLatin1String("org.gnome"))
-                                   ? SLOT(gnomeActive(bool))
-                                   : SLOT(freedesktopActive(bool));
-            m_session.connect(s.service, s.path, s.service, QStringLiteral("ActiveChanged"), this,
-                              slot);
-            const char* key = s.key;
-            ask(m_session, method(s.service, s.path, s.service, QStringLiteral("GetActive")),
+        for (const dbus::Interface& s : kScreenSavers) {
+            m_session.connect(s.service, s.path, s.name, kActiveChanged, this, activeSlot(s));
+            const char* key = s.service.data();
+            ask(m_session, s.call(QStringLiteral("GetActive")),
                 m_watch, [this, key](const QDBusMessage& reply) {
                     if (reply.type() == QDBusMessage::ReplyMessage)
                         setLocked(key, reply.arguments().value(0).toBool());
@@ -234,24 +231,22 @@ private:
         if (!m_system.isConnected())
             return;
         ask(m_system,
-            method(kLogind, QStringLiteral("/org/freedesktop/login1/session/auto"), kProperties,
-                   QStringLiteral("Get"), {kSessionInterface, QStringLiteral("Id")}),
+            dbus::call(dbus::kLogind.service,
+                       QStringLiteral("/org/freedesktop/login1/session/auto"), kProperties,
+                       QStringLiteral("Get"), {kSessionInterface, QStringLiteral("Id")}),
             m_watch, [this](const QDBusMessage& reply) {
                 if (reply.type() != QDBusMessage::ReplyMessage)
                     return; // no logind, or the program is in no session
                 const QString id =
                     qvariant_cast<QDBusVariant>(reply.arguments().value(0)).variant().toString();
                 // Its changes come on the session's own path, not on "auto".
-                ask(m_system,
-                    method(kLogind, QStringLiteral("/org/freedesktop/login1"),
-                           QStringLiteral("org.freedesktop.login1.Manager"),
-                           QStringLiteral("GetSession"), {id}),
+                ask(m_system, dbus::kLogind.call(QStringLiteral("GetSession"), {id}),
                     m_watch, [this](const QDBusMessage& reply) {
                         if (reply.type() != QDBusMessage::ReplyMessage)
                             return;
                         m_sessionPath =
                             qvariant_cast<QDBusObjectPath>(reply.arguments().value(0)).path();
-                        m_system.connect(kLogind, m_sessionPath, kProperties,
+                        m_system.connect(dbus::kLogind.service, m_sessionPath, kProperties,
                                          QStringLiteral("PropertiesChanged"), this,
                                          SLOT(sessionChanged(QString, QVariantMap, QStringList)));
                         askLockedHint();
@@ -263,8 +258,8 @@ private:
         if (!m_watch || m_sessionPath.isEmpty())
             return;
         ask(m_system,
-            method(kLogind, m_sessionPath, kProperties, QStringLiteral("Get"),
-                   {kSessionInterface, QStringLiteral("LockedHint")}),
+            dbus::call(dbus::kLogind.service, m_sessionPath, kProperties, QStringLiteral("Get"),
+                       {kSessionInterface, kLockedHint}),
             m_watch, [this](const QDBusMessage& reply) {
                 if (reply.type() == QDBusMessage::ReplyMessage)
                     setLocked(
@@ -276,13 +271,10 @@ private:
     // With the last answer nothing more is asked or heard.
     void stopWatching()
     {
-        for (const ScreenSaver& s : kScreenSavers)
-            m_session.disconnect(
-                s.service, s.path, s.service, QStringLiteral("ActiveChanged"), this,
-                s.service.startsWith(QLatin1String("org.gnome")) ? SLOT(gnomeActive(bool))
-                                                                 : SLOT(freedesktopActive(bool)));
+        for (const dbus::Interface& s : kScreenSavers)
+            m_session.disconnect(s.service, s.path, s.name, kActiveChanged, this, activeSlot(s));
         if (!m_sessionPath.isEmpty())
-            m_system.disconnect(kLogind, m_sessionPath, kProperties,
+            m_system.disconnect(dbus::kLogind.service, m_sessionPath, kProperties,
                                 QStringLiteral("PropertiesChanged"), this,
                                 SLOT(sessionChanged(QString, QVariantMap, QStringList)));
         m_session.disconnect(kServer, kServerPath, kServer, QStringLiteral("ActionInvoked"), this,
@@ -327,8 +319,8 @@ private:
         m_waiting.push_back(box);
         if (m_waiting.size() > 1)
             return; // already asked
-        ask(m_session, method(kServer, kServerPath, kServer, QStringLiteral("GetCapabilities")),
-            this, [this](const QDBusMessage& reply) {
+        ask(m_session, toServer(QStringLiteral("GetCapabilities")), this,
+            [this](const QDBusMessage& reply) {
                 const std::vector<int> waiting = std::exchange(m_waiting, {});
                 if (reply.type() != QDBusMessage::ReplyMessage) {
                     noServer(reply);
@@ -367,10 +359,10 @@ private:
         }
         const QString body = *m_markup ? it->what.text.toHtmlEscaped() : it->what.text;
         ask(m_session,
-            method(kServer, kServerPath, kServer, QStringLiteral("Notify"),
-                   {kAppName, uint(0), icon, it->what.summary, body,
-                    QStringList{QStringLiteral("default"), QStringLiteral("Показать")}, hints,
-                    0 /* until withdrawn */}),
+            toServer(QStringLiteral("Notify"),
+                     {kAppName, uint(0), icon, it->what.summary, body,
+                      QStringList{QStringLiteral("default"), QStringLiteral("Показать")}, hints,
+                      0 /* until withdrawn */}),
             this, [this, box](const QDBusMessage& reply) {
                 const auto it = find(box);
                 if (it != m_boxes.end())
@@ -394,8 +386,7 @@ private:
     {
         qCDebug(lcNotice, "notification %u withdrawn", id);
         m_closing.push_back(id);
-        ask(m_session,
-            method(kServer, kServerPath, kServer, QStringLiteral("CloseNotification"), {id}), this,
+        ask(m_session, closeNotification(id), this,
             [this, id](const QDBusMessage&) { std::erase(m_closing, id); });
     }
 

@@ -1,5 +1,6 @@
 #include "os/OsActions.h"
 
+#include "os/linux/dbus_interfaces.h"
 #include "os/linux/desktop_entry.h"
 
 #include <QDBusConnection>
@@ -26,48 +27,44 @@ struct Call {
 // A desktop's session manager asks every program whether the session may end before it
 // ends it; logind alone would not. None of these calls forces anything.
 struct SessionManager {
-    const char* service;
-    const char* path;
-    const char* interface;
+    dbus::Interface at;
     Call logOff, restart, powerOff;
 };
 
 const SessionManager kSessionManagers[] = {
     // GNOME and MATE; Logout mode 1 skips the confirmation but honours inhibitors (2 would not).
-    {"org.gnome.SessionManager", "/org/gnome/SessionManager", "org.gnome.SessionManager",
+    {dbus::kGnomeSession,
      {"Logout", {QVariant::fromValue(uint(1))}},
      {"Reboot", {}, "RequestReboot"},
      {"Shutdown", {}}},
-    {"org.kde.Shutdown", "/Shutdown", "org.kde.Shutdown",
+    {{"org.kde.Shutdown", "/Shutdown", "org.kde.Shutdown"},
      {"logout", {}}, {"logoutAndReboot", {}}, {"logoutAndShutdown", {}}},
     // Logout(show dialog, allow save); Restart and Shutdown(allow save).
-    {"org.xfce.SessionManager", "/org/xfce/SessionManager", "org.xfce.Session.Manager",
+    {{"org.xfce.SessionManager", "/org/xfce/SessionManager", "org.xfce.Session.Manager"},
      {"Logout", {false, true}}, {"Restart", {true}}, {"Shutdown", {true}}},
-    {"org.cinnamon.SessionManager", "/org/cinnamon/SessionManager", "org.cinnamon.SessionManager",
+    {{"org.cinnamon.SessionManager", "/org/cinnamon/SessionManager", "org.cinnamon.SessionManager"},
      {"Logout", {QVariant::fromValue(uint(1))}}, {"Reboot", {}}, {"Shutdown", {}}},
-    {"org.lxqt.session", "/LXQtSession", "org.lxqt.session",
+    {{"org.lxqt.session", "/LXQtSession", "org.lxqt.session"},
      {"logout", {}}, {"reboot", {}}, {"powerOff", {}}},
 };
 
 // Sends a method call and forgets it; the reply (or error) is dropped when it comes, but for
 // an unknown method, which is sent again as `call.fallback` where there is one.
-void callAsync(const QDBusConnection& bus, const QString& service, const QString& path,
-               const QString& interface, const Call& call)
+void callAsync(const QDBusConnection& bus, dbus::Interface at, const Call& call)
 {
     if (!bus.isConnected())
         return;
-    QDBusMessage msg = QDBusMessage::createMethodCall(service, path, interface,
-                                                      QString::fromLatin1(call.method));
-    msg.setArguments(call.args);
     // A policy agent may ask the user for a password, which takes as long as the user takes:
     // INT_MAX is libdbus's "no timeout" (-1 would be its default of 25 s).
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(msg, std::numeric_limits<int>::max()));
+    auto* watcher = new QDBusPendingCallWatcher(
+        bus.asyncCall(at.call(QString::fromLatin1(call.method), call.args),
+                      std::numeric_limits<int>::max()));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
                      [=](QDBusPendingCallWatcher* w) {
                          w->deleteLater();
                          if (call.fallback && w->isError() &&
                              w->error().type() == QDBusError::UnknownMethod)
-                             callAsync(bus, service, path, interface, {call.fallback, call.args});
+                             callAsync(bus, at, {call.fallback, call.args});
                      });
 }
 
@@ -77,7 +74,7 @@ const SessionManager* runningSessionManager(const QDBusConnection& bus)
     if (!busInterface)
         return nullptr;
     for (const SessionManager& m : kSessionManagers)
-        if (busInterface->isServiceRegistered(QString::fromLatin1(m.service)))
+        if (busInterface->isServiceRegistered(m.at.service))
             return &m;
     return nullptr;
 }
@@ -125,17 +122,14 @@ void SystemOsActions::requestSessionEnd(SessionEnd what)
         const Call& call = what == SessionEnd::LogOff    ? m->logOff
                            : what == SessionEnd::Restart ? m->restart
                                                          : m->powerOff;
-        callAsync(session, QString::fromLatin1(m->service), QString::fromLatin1(m->path),
-                  QString::fromLatin1(m->interface), call);
+        callAsync(session, m->at, call);
         return;
     }
     // No session manager: logind restarts or powers off, asking for authorisation if its
     // policy wants it. Logging off without one would only kill the session, so it is not done.
     if (what == SessionEnd::LogOff)
         return;
-    callAsync(QDBusConnection::systemBus(), QStringLiteral("org.freedesktop.login1"),
-              QStringLiteral("/org/freedesktop/login1"),
-              QStringLiteral("org.freedesktop.login1.Manager"),
+    callAsync(QDBusConnection::systemBus(), dbus::kLogind,
               {what == SessionEnd::Restart ? "Reboot" : "PowerOff", {true}});
 }
 

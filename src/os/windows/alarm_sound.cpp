@@ -28,7 +28,6 @@ constexpr int kSettleMs = 500;
 // and go (headphones plugged in or out, a USB or Bluetooth device), Windows tells every
 // top-level window (WM_DEVICECHANGE), and the loop is started again on the default of now.
 struct SystemAlarmSound::Platform : QAbstractNativeEventFilter {
-    SystemAlarmSound* owner = nullptr;
     bool ringing = false;
     bool toldWhy = false;
     bool filtering = false;
@@ -45,13 +44,17 @@ struct SystemAlarmSound::Platform : QAbstractNativeEventFilter {
             again.start(kSettleMs);
         return false;
     }
+
+    // Plays the sound, or tries to.
+    void play();
+    // Whether it plays: an outage is said once, and the play tried again after a while.
+    void played(bool playing);
 };
 
 SystemAlarmSound::SystemAlarmSound(QObject* parent) : QObject(parent), d(new Platform)
 {
-    d->owner = this;
     d->again.setSingleShot(true);
-    connect(&d->again, &QTimer::timeout, this, &SystemAlarmSound::play);
+    connect(&d->again, &QTimer::timeout, this, [this] { d->play(); });
 }
 
 SystemAlarmSound::~SystemAlarmSound()
@@ -70,17 +73,17 @@ void SystemAlarmSound::start()
         d->filtering = true;
         QCoreApplication::instance()->installNativeEventFilter(d.get());
     }
-    play();
+    d->play();
 }
 
-void SystemAlarmSound::play()
+void SystemAlarmSound::Platform::play()
 {
-    if (!d->ringing)
+    if (!ringing)
         return;
     // Looped and asynchronous; SND_NODEFAULT: an event the person set to «(None)» stays silent
     // rather than ringing the default beep. A new play ends the one before.
     if (PlaySoundW(kEvent, nullptr, SND_APPLICATION | SND_ALIAS | SND_ASYNC | SND_LOOP | SND_NODEFAULT)) {
-        played(0, 0);
+        played(true);
         return;
     }
     wchar_t windows[MAX_PATH];
@@ -88,20 +91,20 @@ void SystemAlarmSound::play()
     const std::wstring file = std::wstring(windows, n) + kFallback;
     const bool playing =
         PlaySoundW(file.c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_LOOP | SND_NODEFAULT);
-    played(0, playing ? 0 : -1);
+    played(playing);
 }
 
-void SystemAlarmSound::played(quintptr, int error)
+void SystemAlarmSound::Platform::played(bool playing)
 {
-    if (error == 0) {
-        if (std::exchange(d->toldWhy, false))
+    if (playing) {
+        if (std::exchange(toldWhy, false))
             qCInfo(lcSound, "the alarm is heard again");
         return;
     }
-    if (!std::exchange(d->toldWhy, true))
+    if (!std::exchange(toldWhy, true))
         qCWarning(lcSound, "the alarm cannot be heard: neither the sound event nor the system's "
                            "alarm plays");
-    d->again.start(kRetryMs);
+    again.start(kRetryMs);
 }
 
 void SystemAlarmSound::stop()

@@ -1,0 +1,533 @@
+#include "os/linux/inhibition.h"
+
+#include "os/linux/dbus_interfaces.h"
+
+#include <QDBusConnection>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusServiceWatcher>
+#include <QDBusUnixFileDescriptor>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <climits>
+#include <functional>
+#include <optional>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+const QString kAppId = QStringLiteral("org.example.AlarmTimer");
+// The holder as a person reads it where a service lists applications by name.
+const QString kAppName = QStringLiteral("Будильник таймер");
+
+// What a service says of a request it has answered: really held, or answered and holding
+// nothing (a backend that refused behind the portal), or it cannot say.
+// Gone: the service left the bus before it could say.
+enum class Confirmed { Held, NotHeld, CannotSay, Gone };
+using Done = std::function<void(Confirmed)>;
+
+// One way of asking: the call, and from its answer how to let go and how to learn whether the
+// request is really held. Every service here ends the request by itself when the program's
+// bus connection or descriptor goes, a crash included. Letting go and confirming speak to the
+// instance that answered (the reply's sender), never to a new one that took its name since.
+struct Route {
+    const char* name;
+    // The name it is asked by, watched while the request is wanted.
+    QString service;
+    bool systemBus = false;
+    std::function<QDBusPendingCall()> call;
+    std::function<std::function<void()>(const QDBusMessage& reply)> release;
+    // Calls `done` once, from the event loop, unless `context` goes first.
+    std::function<void(const QDBusMessage& reply, QObject* context, Done done)> confirm;
+};
+
+// Asks a service whether it holds a request (its answer a boolean), `retries` more times while
+// it says no, waiting 0.5, 1, 2, 4 and 8 s: powerdevil applies a request only some seconds
+// after taking it.
+void confirmByQuery(QDBusMessage query, int retries, QObject* context, Done done, int attempt = 0)
+{
+    auto* watcher =
+        new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(query), context);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
+                     [=] {
+                         watcher->deleteLater();
+                         const QDBusMessage reply = watcher->reply();
+                         if (reply.type() != QDBusMessage::ReplyMessage) {
+                             const QString error = reply.errorName();
+                             const bool gone =
+                                 error == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
+                                 error == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
+                                 error == QLatin1String("org.freedesktop.DBus.Error.Disconnected");
+                             // Else an older service without the query.
+                             done(gone ? Confirmed::Gone : Confirmed::CannotSay);
+                             return;
+                         }
+                         if (reply.arguments().value(0).toBool()) {
+                             done(Confirmed::Held);
+                             return;
+                         }
+                         if (attempt >= retries) {
+                             done(Confirmed::NotHeld);
+                             return;
+                         }
+                         QTimer::singleShot(500 << attempt, context, [=] {
+                             confirmByQuery(query, retries, context, done, attempt + 1);
+                         });
+                     });
+}
+
+// The portal's answer to Inhibit on the request it hands out, listened for before the request
+// is made: the backend's response may come at once after the reply. 0: the backend holds it.
+class PortalResponse : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr dbus::Interface kInhibit{"org.freedesktop.portal.Desktop",
+                                              "/org/freedesktop/portal/desktop",
+                                              "org.freedesktop.portal.Inhibit"};
+    // The request it hands out, at a path of its own.
+    static inline const QString kRequest = QStringLiteral("org.freedesktop.portal.Request");
+
+    explicit PortalResponse(const QString& path) : m_path(path)
+    {
+        QDBusConnection::sessionBus().connect(kInhibit.service, m_path, kRequest, kResponse, this,
+                                              SLOT(response(uint, QVariantMap)));
+    }
+    ~PortalResponse() override
+    {
+        QDBusConnection::sessionBus().disconnect(kInhibit.service, m_path, kRequest, kResponse,
+                                                 this, SLOT(response(uint, QVariantMap)));
+    }
+    void whenAnswered(Done done)
+    {
+        m_done = std::move(done);
+        if (m_answer)
+            finish();
+        else // a portal that will not ask its backend (its permission store refused) never does
+            QTimer::singleShot(15000, this, [this] {
+                m_answer = Confirmed::NotHeld;
+                finish();
+            });
+    }
+
+private slots:
+    void response(uint code, const QVariantMap&)
+    {
+        m_answer = code == 0 ? Confirmed::Held : Confirmed::NotHeld;
+        finish();
+    }
+
+private:
+    static inline const QString kResponse = QStringLiteral("Response");
+
+    void finish()
+    {
+        if (m_answer && m_done)
+            std::exchange(m_done, {})(*m_answer);
+    }
+
+    QString m_path;
+    std::optional<Confirmed> m_answer;
+    Done m_done;
+};
+
+// The desktop portal, which asks the desktop's own services through its backend. It answers
+// before the backend has agreed: the request is held once the backend's response says so.
+Route portal(uint flags, const QString& reason)
+{
+    struct Request {
+        int count = 0;
+        QString path;
+        std::unique_ptr<PortalResponse> response;
+    };
+    auto request = std::make_shared<Request>();
+    return {"the desktop portal", PortalResponse::kInhibit.service, false,
+            [=] {
+                // Named by what it holds and its count, so that the program's two requests never
+                // share a path.
+                const QString token = QStringLiteral("alarm_timer_%1_%2").arg(flags).arg(++request->count);
+                QString sender = QDBusConnection::sessionBus().baseService().mid(1);
+                sender.replace(u'.', u'_');
+                request->path =
+                    QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
+                request->response = std::make_unique<PortalResponse>(request->path);
+                return QDBusConnection::sessionBus().asyncCall(PortalResponse::kInhibit.call(
+                    QStringLiteral("Inhibit"),
+                    {QString(), flags,
+                     QVariantMap{{QStringLiteral("reason"), reason},
+                                 {QStringLiteral("handle_token"), token}}}));
+            },
+            [](const QDBusMessage& reply) -> std::function<void()> {
+                const QString handle =
+                    qvariant_cast<QDBusObjectPath>(reply.arguments().value(0)).path();
+                return [handle, owner = reply.service()] {
+                    QDBusConnection::sessionBus().asyncCall(dbus::call(
+                        owner, handle, PortalResponse::kRequest, QStringLiteral("Close")));
+                };
+            },
+            [request](const QDBusMessage& reply, QObject* context, Done done) {
+                PortalResponse* response = request->response.release();
+                response->setParent(context);
+                // A portal older than request tokens hands out a path of its own, whose
+                // response may have gone before the program could listen.
+                if (qvariant_cast<QDBusObjectPath>(reply.arguments().value(0)).path() != request->path) {
+                    response->deleteLater();
+                    done(Confirmed::CannotSay);
+                    return;
+                }
+                response->whenAnswered([response, done = std::move(done)](Confirmed c) {
+                    response->deleteLater();
+                    done(c);
+                });
+            }};
+}
+
+// Lets go of a request by the cookie it was answered with, at the instance that answered.
+std::function<void()> releaseCookie(dbus::Interface at, const QString& member,
+                                    const QDBusMessage& reply)
+{
+    const uint cookie = reply.arguments().value(0).toUInt();
+    return [=, owner = reply.service()] {
+        QDBusConnection::sessionBus().asyncCall(at.call(member, {cookie}, owner));
+    };
+}
+
+// The GNOME-style session manager (GNOME, Cinnamon, MATE's and others' compatible ones).
+Route sessionManager(uint flags, const QString& reason)
+{
+    constexpr const dbus::Interface& manager = dbus::kGnomeSession;
+    return {"the session manager", manager.service, false,
+            [=] {
+                return QDBusConnection::sessionBus().asyncCall(
+                    manager.call(QStringLiteral("Inhibit"), {kAppId, uint(0), reason, flags}));
+            },
+            [](const QDBusMessage& reply) {
+                return releaseCookie(manager, QStringLiteral("Uninhibit"), reply);
+            },
+            [=](const QDBusMessage& reply, QObject* context, Done done) {
+                // It holds a request as soon as it answers.
+                confirmByQuery(
+                    manager.call(QStringLiteral("IsInhibited"), {flags}, reply.service()), 0,
+                    context, std::move(done));
+            }};
+}
+
+// A service that hands out a cookie (Inhibit, UnInhibit): freedesktop's PowerManagement (KDE,
+// XFCE) and ScreenSaver.
+// `query`: the member that tells whether anything is held, empty where there is none.
+Route cookie(const char* name, dbus::Interface at, const QString& query, const QString& reason)
+{
+    return {name, at.service, false,
+            [=] {
+                return QDBusConnection::sessionBus().asyncCall(
+                    at.call(QStringLiteral("Inhibit"), {kAppName, reason}));
+            },
+            [=](const QDBusMessage& reply) {
+                return releaseCookie(at, QStringLiteral("UnInhibit"), reply);
+            },
+            [=](const QDBusMessage& reply, QObject* context, Done done) {
+                if (query.isEmpty())
+                    done(Confirmed::CannotSay);
+                else
+                    confirmByQuery(at.call(query, {}, reply.service()), 5, context,
+                                   std::move(done));
+            }};
+}
+
+// logind's idle inhibitor: held as long as the descriptor it hands out is open.
+Route logind(const QString& reason)
+{
+    return {"logind", dbus::kLogind.service, true,
+            [=] {
+                return QDBusConnection::systemBus().asyncCall(dbus::kLogind.call(
+                    QStringLiteral("Inhibit"),
+                    {QStringLiteral("idle"), kAppName, reason, QStringLiteral("block")}));
+            },
+            [](const QDBusMessage& reply) -> std::function<void()> {
+                // Not inherited by the programs the program starts (a launch list's, the wake
+                // helper), which would hold the request after it was let go.
+                const int fd = ::fcntl(
+                    qvariant_cast<QDBusUnixFileDescriptor>(reply.arguments().value(0)).fileDescriptor(),
+                    F_DUPFD_CLOEXEC, 0);
+                return [fd] {
+                    if (fd >= 0)
+                        ::close(fd);
+                };
+            },
+            [](const QDBusMessage& reply, QObject*, Done done) {
+                // The descriptor is the inhibitor itself.
+                const bool valid =
+                    qvariant_cast<QDBusUnixFileDescriptor>(reply.arguments().value(0)).isValid();
+                done(valid ? Confirmed::Held : Confirmed::NotHeld);
+            }};
+}
+} // namespace
+
+// One request held through the first route whose service really holds it, tried in order each
+// time it is wanted again; let go as soon as it is no longer wanted, also when that comes before
+// the answer or while it is being confirmed. While wanted, the routes' services are watched: a
+// holder that leaves the bus (a crash, a restart) has taken the request with it, so the routes
+// are asked again in order; a route before the one holding it (or any, when none does) that
+// comes back is asked again too. A service that comes and goes many times a minute is asked
+// again after a pause that grows, not in a loop.
+class Inhibition::Asking : public QObject
+{
+public:
+    Asking(const char* what, QList<Route> routes) : m_what(what), m_routes(std::move(routes))
+    {
+        m_again.setSingleShot(true);
+        connect(&m_again, &QTimer::timeout, this, &Asking::askAgain);
+    }
+    ~Asking() override { letGo(); }
+
+    void set(bool wanted)
+    {
+        if (wanted == m_wanted)
+            return;
+        m_wanted = wanted;
+        watch(wanted);
+        if (m_calling)
+            return; // the answer decides
+        if (wanted) {
+            tryRoute(0);
+        } else {
+            m_again.stop();
+            m_cameBack = INT_MAX;
+            letGo();
+        }
+    }
+
+private:
+    static constexpr int kSettledMs = 30000;
+    static constexpr int kLongestPauseMs = 60000;
+
+    void tryRoute(int i)
+    {
+        m_route = -1;
+        if (i >= m_routes.size()) {
+            if (!m_toldNone)
+                qCWarning(lcAwake, "%s: no service holds it", m_what);
+            m_toldNone = true;
+            return;
+        }
+        m_route = i;
+        m_calling = true;
+        auto* watcher = new QDBusPendingCallWatcher(m_routes[i].call(), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, i, asking = m_asking] {
+            watcher->deleteLater();
+            const QDBusMessage reply = watcher->reply();
+            if (asking != m_asking) { // asked again meanwhile: this answer is not wanted
+                if (reply.type() == QDBusMessage::ReplyMessage)
+                    m_routes[i].release(reply)();
+                return;
+            }
+            m_calling = false;
+            if (reply.type() != QDBusMessage::ReplyMessage) {
+                qCDebug(lcAwake, "%s: %s did not answer: %s", m_what, m_routes[i].name,
+                        qPrintable(reply.errorMessage()));
+                if (m_wanted)
+                    tryRoute(i + 1);
+                else
+                    m_route = -1;
+                return;
+            }
+            m_release = m_routes[i].release(reply);
+            m_holder = reply.service();
+            if (!m_wanted) {
+                letGo();
+                return;
+            }
+            // The confirmation's calls and timers live in a context of their own, which letting
+            // go ends.
+            QObject* context = m_confirming = new QObject(this);
+            m_routes[i].confirm(reply, context, [this, i, context](Confirmed c) {
+                if (context != m_confirming)
+                    return;
+                m_confirming = nullptr;
+                context->deleteLater(); // it may be what is calling
+                const char* name = m_routes[i].name;
+                if (c == Confirmed::Gone) {
+                    lost();
+                    return;
+                }
+                if (c == Confirmed::NotHeld) {
+                    qCDebug(lcAwake, "%s: %s answered but holds nothing", m_what, name);
+                    letGo();
+                    tryRoute(i + 1);
+                    return;
+                }
+                m_held = true;
+                m_toldNone = false;
+                qCInfo(lcAwake, "%s: held by %s%s", m_what, name,
+                       c == Confirmed::CannotSay ? " (it cannot say what it holds)" : "");
+            });
+        });
+    }
+    void letGo()
+    {
+        if (QObject* context = std::exchange(m_confirming, nullptr))
+            context->deleteLater();
+        m_route = -1;
+        m_holder.clear();
+        if (!m_release)
+            return;
+        if (std::exchange(m_held, false))
+            qCInfo(lcAwake, "%s: let go", m_what);
+        std::exchange(m_release, {})();
+    }
+
+    // The services of every route, watched only while the request is wanted.
+    void watch(bool on)
+    {
+        for (bool system : {false, true}) {
+            QStringList names;
+            for (const Route& r : m_routes)
+                if (on && r.systemBus == system && !names.contains(r.service))
+                    names << r.service;
+            std::unique_ptr<QDBusServiceWatcher>& w = system ? m_systemWatcher : m_sessionWatcher;
+            if (names.isEmpty()) {
+                if (w)
+                    w->setWatchedServices({});
+                continue;
+            }
+            if (!w) {
+                w = std::make_unique<QDBusServiceWatcher>();
+                w->setConnection(system ? QDBusConnection::systemBus()
+                                        : QDBusConnection::sessionBus());
+                w->setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
+                connect(w.get(), &QDBusServiceWatcher::serviceOwnerChanged, this,
+                        &Asking::ownerChanged);
+            }
+            w->setWatchedServices(names);
+        }
+    }
+    void ownerChanged(const QString& service, const QString& oldOwner, const QString& newOwner)
+    {
+        if (!m_wanted)
+            return;
+        if (!oldOwner.isEmpty() && oldOwner == m_holder) {
+            lost();
+            return;
+        }
+        if (newOwner.isEmpty())
+            return;
+        int first = 0;
+        while (first < m_routes.size() && m_routes[first].service != service)
+            ++first;
+        if (m_route < 0 || first < m_route) {
+            qCDebug(lcAwake, "%s: %s is on the bus", m_what, m_routes[first].name);
+            m_cameBack = qMin(m_cameBack, first);
+            askSoon();
+        }
+    }
+    // The service that held it (or was confirming it) left the bus and took the request along.
+    void lost()
+    {
+        qCWarning(lcAwake, "%s: %s left the bus, and what it held with it", m_what,
+                  m_routes[m_route].name);
+        m_held = false; // said here, not as a let-go
+        letGo();
+        askSoon();
+    }
+    // Asks again: at once after a quiet while, else after a pause that doubles.
+    void askSoon()
+    {
+        if (m_again.isActive())
+            return;
+        if (m_lastAsked.isValid() && m_lastAsked.elapsed() < kSettledMs)
+            m_pauseMs = qBound(1000, m_pauseMs * 2, kLongestPauseMs);
+        else
+            m_pauseMs = 0;
+        m_again.start(m_pauseMs);
+    }
+    void askAgain()
+    {
+        if (!m_wanted)
+            return;
+        // Held meanwhile by a route no later than the one that came back: kept.
+        if (m_route >= 0 && std::exchange(m_cameBack, INT_MAX) >= m_route)
+            return;
+        m_cameBack = INT_MAX;
+        m_lastAsked.start();
+        // A later route may hold it or still be asked (a service being started for the call
+        // answers only when it has started): the first that can takes it over.
+        ++m_asking;
+        m_calling = false;
+        letGo();
+        tryRoute(0);
+    }
+
+    const char* m_what;
+    QList<Route> m_routes;
+    std::function<void()> m_release;
+    // The bus name of the instance that answered the request being confirmed or held.
+    QString m_holder;
+    // The route being asked, confirmed or holding the request; -1 for none.
+    int m_route = -1;
+    QObject* m_confirming = nullptr;
+    // Counts the askings in order: an answer to one asked again since is let go.
+    int m_asking = 0;
+    bool m_wanted = false;
+    bool m_calling = false;
+    bool m_held = false;
+    bool m_toldNone = false;
+    std::unique_ptr<QDBusServiceWatcher> m_sessionWatcher;
+    std::unique_ptr<QDBusServiceWatcher> m_systemWatcher;
+    QTimer m_again;
+    QElapsedTimer m_lastAsked;
+    int m_pauseMs = 0;
+    // The first route whose service came on the bus since it was last asked.
+    int m_cameBack = INT_MAX;
+};
+
+namespace {
+// Inside a sandbox (Flatpak, Snap) the portal is the way out; elsewhere the program asks the
+// desktop's own services, which can say what they hold, and the portal only where none is.
+bool sandboxed()
+{
+    return QFileInfo::exists(QStringLiteral("/.flatpak-info")) || qEnvironmentVariableIsSet("SNAP");
+}
+QList<Route> inOrder(Route portalRoute, QList<Route> own)
+{
+    if (sandboxed())
+        own.prepend(std::move(portalRoute));
+    else
+        own.append(std::move(portalRoute));
+    return own;
+}
+
+constexpr uint kPortalSuspend = 4;
+constexpr uint kPortalIdle = 8;
+const QString kHoldReason = QStringLiteral("Запущен будильник или таймер");
+const QString kScreenReason = QStringLiteral("Сработал будильник или таймер");
+
+QList<Route> routesFor(Inhibition::Of what)
+{
+    if (what == Inhibition::Of::IdleSuspend)
+        return inOrder(portal(kPortalSuspend, kHoldReason),
+                       {sessionManager(kPortalSuspend, kHoldReason),
+                        cookie("PowerManagement",
+                               {"org.freedesktop.PowerManagement",
+                                "/org/freedesktop/PowerManagement/Inhibit",
+                                "org.freedesktop.PowerManagement.Inhibit"},
+                               QStringLiteral("HasInhibit"), kHoldReason),
+                        logind(kHoldReason)});
+    return inOrder(portal(kPortalIdle, kScreenReason),
+                   {sessionManager(kPortalIdle, kScreenReason),
+                    cookie("ScreenSaver", dbus::kScreenSaver, {}, kScreenReason)});
+}
+} // namespace
+
+Inhibition::Inhibition(Of what)
+    : d(new Asking(what == Of::IdleSuspend ? "idle suspend" : "screen", routesFor(what)))
+{
+}
+
+Inhibition::~Inhibition() = default;
+
+void Inhibition::set(bool wanted) { d->set(wanted); }
+
+#include "inhibition.moc"
