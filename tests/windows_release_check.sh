@@ -487,10 +487,54 @@ expect_words() {  # expect_words WHAT WINDOW WORD...: OCR reads every WORD in th
 }
 main_words=(Основа программе Будильник Таймер Часы: Минуты: Секунды: Установлен Осталось: Запустить
             Остановить Вывести сообщение Готово! Открыть файлы запустить программы нехорошее действия)
+# Even letters: in a caption, the blank columns between letters (tests/e2e/glyph_gaps) differ by
+# no more than at 100 % scaled, in whole pixels (one pixel there: one up to 150 %, two from
+# 175 %). Placed apart from the advances of the glyphs drawn, letters crowded or fell apart
+# («Ус та новлен», «Запус тить»). A caption's word space and the gap before its colon are the
+# font's own, and left out. Each row: CONTROL, its words, whether it ends in a colon.
+gap_captions=("Label10 2 colon" "Label14 1 colon" "Label2 1 colon" "Button1 1 -" "Button5 1 -")
+declare -A spread_at_100=()
+letter_gaps() {  # letter_gaps PICTURE CONTROL WORDS COLON: the gaps between the caption's letters
+    local rect gaps i j widest
+    control "$2"
+    if [[ $2 == Button* ]]; then   # inside the button's frame and focus rectangle
+        rect="$((AT[2] + 8 * ZOOM / 100)) $((AT[3] + 5 * ZOOM / 100)) $((AT[4] - 16 * ZOOM / 100)) $((AT[5] - 10 * ZOOM / 100))"
+    else                           # the label, grown with its text
+        rect="${AT[2]} ${AT[3]} $((AT[4] + 4 * ZOOM / 100)) ${AT[5]}"
+    fi
+    # shellcheck disable=SC2086
+    read -r -a gaps <<<"$("$GLYPH_GAPS" "$1" $rect)"
+    gaps=("${gaps[@]:1}")
+    [ "$4" = colon ] && unset 'gaps[-1]'
+    for ((i = 1; i < $3; ++i)); do   # the word spaces: the widest gaps
+        widest=0
+        for j in "${!gaps[@]}"; do [ "${gaps[j]}" -gt "${gaps[widest]}" ] && widest=$j; done
+        unset "gaps[widest]"; gaps=("${gaps[@]}")
+    done
+    echo "${gaps[*]}"
+}
+even_letters() {  # even_letters WINDOW: fails where a caption's letters sit unevenly
+    local row name words colon gaps min max allowed
+    x11probe shot "$1" "$out/gaps-$ZOOM.png" || fail "at $ZOOM %, no picture of the window"
+    for row in "${gap_captions[@]}"; do
+        read -r name words colon <<<"$row"
+        gaps=$(letter_gaps "$out/gaps-$ZOOM.png" "$name" "$words" "$colon")
+        [ "$(wc -w <<<"$gaps")" -ge 3 ] || fail "at $ZOOM %, $name: no letters measured (gaps: $gaps)"
+        min=$(tr ' ' '\n' <<<"$gaps" | sort -n | head -1)
+        max=$(tr ' ' '\n' <<<"$gaps" | sort -n | tail -1)
+        [ "$ZOOM" = 100 ] && spread_at_100[$name]=$((max - min))
+        allowed=$(((${spread_at_100[$name]:-1} * ZOOM + 25) / 100))
+        [ "$allowed" -ge 1 ] || allowed=1
+        [ $((max - min)) -le "$allowed" ] || fail "at $ZOOM %, the letters of $name sit unevenly: gaps $gaps" \
+            "(${min} to ${max} pixels; at 100 % they differ by ${spread_at_100[$name]:-?}; the picture: $out/gaps-$ZOOM.png)"
+        echo "# at $ZOOM %, $name: letter gaps $gaps" >&2
+    done
+}
 for scale in 100 125 150 175 200; do
     set_scale "$scale"
     start_wine_app
     expect_words "the main window" "$WIN" "${main_words[@]}"
+    even_letters "$WIN"
     if [ "$scale" = 150 ]; then
         click_on "menu:О программе"
         wait_for "$T" eval '[ -n "$(thanks)" ]' || fail "at 150 %, «О программе» showed no thanks window"
@@ -513,7 +557,7 @@ for scale in 100 125 150 175 200; do
     [ "$RC" = 0 ] || fail "Выход at $scale %: exit code $RC"
     wineserver -w
     also=""; [ "$scale" = 150 ] && also=", and the thanks window's, the tray menu's and a box's"
-    echo "ok - at $scale %, OCR reads the window's words right$also"
+    echo "ok - at $scale %, OCR reads the window's words right$also, and the letters of its captions sit evenly"
 done
 set_scale 100
 
