@@ -390,7 +390,9 @@ click_on ComboBox1
 xdotool key --delay 150 Down Down Down Down
 click_on CheckBox1   # the message option off: the action comes at once
 arm_timer 3   # long enough for its lamp to be seen lit before the session ends
-calls() { grep -aE 'Call (advapi32|user32)\.(OpenProcessToken|LookupPrivilegeValueW|AdjustTokenPrivileges|ExitWindowsEx)' "$LOG" |
+# The power action opens the process's token for TOKEN_ADJUST_PRIVILEGES (0x20) alone; other
+# openings only read it (Qt's file engine does, to learn the user, at a moment of its own).
+calls() { grep -aE 'Call (advapi32|user32)\.(OpenProcessToken\([0-9a-f]+,00000020,|LookupPrivilegeValueW|AdjustTokenPrivileges|ExitWindowsEx)' "$LOG" |
           sed -E 's/^[0-9a-f]+://; s/ ret=.*//'; }
 wait_for "$T" eval 'calls | grep -q ExitWindowsEx' || fail "no ExitWindowsEx: $(calls)"
 order=$(calls | sed -E 's/^Call [a-z0-9]+\.([A-Za-z]+)\(.*/\1/' | tr '\n' ' ')
