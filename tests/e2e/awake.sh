@@ -42,8 +42,11 @@ for s in "${services[@]:1}"; do start_power_service "$s"; done
 held() { [ "$(inhibitors "$SERVICE")" = "$HELD" ]; }
 none_held() { [ -z "$(inhibitors "$SERVICE")" ]; }
 # expect_held STEP / expect_let_go STEP: what the service holds comes to that.
+# A service that ended by itself meanwhile is said to have, rather than seen to hold nothing
+# (once here, xfce4-power-manager 4.18 was gone from the bus a second after a request was let go).
+service_state() { alive "$service_pid" || echo " ($SERVICE, pid $service_pid, has ended by itself)"; }
 expect_held() {
-    wait_for "$T" held || fail "$1: $SERVICE holds «$(inhibitors "$SERVICE")», not «$HELD»"
+    wait_for "$T" held || fail "$1: $SERVICE holds «$(inhibitors "$SERVICE")», not «$HELD»$(service_state)"
 }
 expect_let_go() {
     wait_for "$T" none_held || fail "$1: $SERVICE still holds «$(inhibitors "$SERVICE")»"
