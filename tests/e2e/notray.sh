@@ -13,7 +13,7 @@ echo "ok - minimise leaves the window on the task bar"
 xdotool windowactivate --sync "$WIN" 2>/dev/null || xdotool windowmap "$WIN"
 wait_for "$T" shown || fail "window did not come back"
 # Closing, with "Сворачивать в трей" on as at start, minimises onto the task bar instead.
-close_window
+close_main
 wait_for "$T" iconic || fail "close did not minimise the window onto the task bar (state: $(wm_state))"
 kill -0 "$APP" || fail "close ended the program"
 echo "ok - close minimises onto the task bar"
@@ -25,7 +25,7 @@ echo "ok - SIGTERM ends the program with exit code 0"
 start_session_manager
 start_app
 sm_says registered
-close_window
+close_main
 wait_for "$T" iconic || fail "close did not minimise the window onto the task bar (state: $(wm_state))"
 sm_do shutdown
 sm_says "save-done 1"

@@ -55,6 +55,13 @@ close_window() {
     step "alt+F4 on ${1:-$WIN}"
     xdotool windowactivate --sync "${1:-$WIN}" key --clearmodifiers alt+F4
 }
+# close_main: the main window closed so, where closing takes it to the tray or the task bar,
+# given until the program has heard it (it asks for the minimised state): on a busy machine a
+# window manager's keys can be lost.
+close_main() {
+    xdotool windowactivate --sync "$WIN" 2>/dev/null || true
+    give "$WIN" "alarm.window.place: ask" close_window
+}
 
 # Where the main window is, as the X server and the window manager have it: shown (mapped,
 # normal), minimised (iconic) or tray (withdrawn: unmapped, no task-bar entry).

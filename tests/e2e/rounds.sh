@@ -16,7 +16,7 @@ wait_for "$T" tray_icon || fail "no tray icon in the tray host"
 expect_place shown "$MENU_SHOWN" "start"
 for round in $(seq 1 "$ROUNDS"); do
     # Closed as the title bar's close button does: the window manager asks the window.
-    close_window
+    close_main
     expect_place tray "$MENU_TRAY" "round $round, closed"
 
     # "Показать" is the first enabled entry while the window is in the tray.

@@ -61,7 +61,7 @@ close_menu
 expect "start" 000111 "$(state 0 0 0 1 0 1)"
 
 # Each change the program makes to an entry's state, as a person makes it.
-close_window
+close_main
 wait_for "$T" at tray || fail "close did not hide the window in the tray"
 expect "closed to the tray" 001011 "$(state 0 0 1 0 0 1)"
 
@@ -97,7 +97,7 @@ expect "Остановить будильник" 000111 "$(state 0 0 0 1 0 1)"
 window_heard; before=${WINDOW%% *}
 timer_message_on
 arm_timer 6
-close_window
+close_main
 wait_for "$T" at tray || fail "close did not hide the window in the tray"
 expect_box_in_front "the timer's message"
 wait_for 10 box_heard "$before" || fail "the box came up; the screen reader heard $WINDOW"

@@ -29,7 +29,7 @@ sm_says "save-done 1"
 expect_place shown "$MENU_SHOWN" "after a checkpoint"
 echo "ok - a checkpoint is agreed to; the window stays on screen"
 
-close_window
+close_main
 wait_for "$T" at tray || fail "close did not hide in the tray"
 sm_do shutdown-cancel
 sm_says "save-done 1"

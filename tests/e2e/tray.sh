@@ -10,7 +10,7 @@ wait_for "$T" tray_icon || fail "no tray icon in the tray host"
 echo "ok - tray icon present"
 
 # Close with the window manager (as the title bar's close button does): hidden in the tray.
-close_window
+close_main
 wait_for "$T" hidden || fail "close did not hide"
 kill -0 "$APP" || fail "close ended the program"
 echo "ok - close hides in the tray"
@@ -31,7 +31,7 @@ echo "ok - Выход ends with exit code 0"
 # SIGTERM, with the window in the tray, ends cleanly too.
 start_app_in_front
 wait_for "$T" tray_icon || fail "no tray icon in the tray host"
-close_window
+close_main
 wait_for "$T" hidden || fail "close did not hide"
 kill -TERM "$APP"
 expect_clean_exit SIGTERM
