@@ -45,6 +45,12 @@ said_since() { utterances | tail -n +$(($1 + 1)); }
 heard_since() { said_since "$1" | grep -qxF -- "$2"; }
 
 start_app
+# A window manager may leave a new window behind on a busy machine (xfwm4 once did, beside
+# Orca, for the whole wait); a person then clicks it to the front, as the test does here.
+if ! wait_for 10 eval 'active_is "$WIN"'; then
+    step "the new window left behind: activated"
+    xdotool windowactivate "$WIN" 2>/dev/null || true
+fi
 wait_for "$T" eval 'active_is "$WIN"' || fail "the window never came to the front"
 wait_for "$T" heard_since 0 "Запустить push button" ||
     fail "Orca did not announce the window and its first control: $(said_since 0 | tr '\n' '|')"
