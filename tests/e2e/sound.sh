@@ -134,6 +134,10 @@ for case in killed late; do
     # Tried again every 2 s: heard within 6 s of the server's coming.
     loud 0 $((6 * 16000)) || fail "$case: not heard within 6 s of the server's coming"
     step "heard again"
+    # The program says so once a whole play has ended; answered before that, the play is cut
+    # short and it has not said it yet (a quick machine answered within the first play).
+    wait_for "$T" eval '[ "$(grep -c "the alarm is heard again" "$LOG")" = "$outages" ]' ||
+        fail "$case: did not say it is heard again"
     wait_for "$T" active_is "$BOX" || focus_window "$BOX"
     give "$BOX" "alarm.box: closed" xdotool key Return
     wait_for "$T" no_box || fail "$case: the box did not close"
