@@ -13,6 +13,7 @@
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -32,8 +33,8 @@ qint64 bootMs()
     return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-// The wake alarm helpers this process has started.
-QStringList wakeHelpers()
+// The wake alarm helpers that `parent` (this process by default) has started.
+QStringList wakeHelpers(qint64 parent = QCoreApplication::applicationPid())
 {
     QStringList helpers;
     for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
@@ -41,7 +42,7 @@ QStringList wakeHelpers()
         if (!stat.open(QIODevice::ReadOnly))
             continue;
         const QList<QByteArray> fields = stat.readAll().split(' ');
-        if (fields.size() >= 4 && fields[3].toLongLong() == QCoreApplication::applicationPid() &&
+        if (fields.size() >= 4 && fields[3].toLongLong() == parent &&
             fields[1].contains("alarm_timer_wak"))
             helpers << pid;
     }
@@ -395,7 +396,7 @@ private slots:
         QVERIFY(fakes);
         QProcess holder;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("AWAKE_TEST_HOLD", "1");
+        env.insert("AWAKE_TEST_HOLD", "suspend");
         holder.setProcessEnvironment(env);
         holder.start(QCoreApplication::applicationFilePath());
         QTRY_COMPARE(logLines().size(), calls);
@@ -586,6 +587,36 @@ private slots:
         QTRY_COMPARE(wakeHelpers(), QStringList{});
     }
 
+    // A program killed with its wake alarm set leaves none behind: the helper's input closes
+    // with the program, and it ends at once rather than waking the computer for nobody.
+    void wakeAlarmGoneWhenTheProgramIsKilled()
+    {
+        if (!isRoot())
+            QSKIP("setting a wake alarm takes CAP_WAKE_ALARM (run as root)");
+        QProcess holder;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("AWAKE_TEST_HOLD", "wake");
+        holder.setProcessEnvironment(env);
+        holder.start(QCoreApplication::applicationFilePath());
+        QVERIFY(holder.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(wakeHelpers(holder.processId()).size(), 1, 20000);
+        const QString helper = wakeHelpers(holder.processId())[0];
+        const auto running = [&helper] {
+            QFile stat("/proc/" + helper + "/stat");
+            // An orphan no init reaps stays a zombie: it has ended all the same.
+            return stat.open(QIODevice::ReadOnly) && stat.readAll().split(' ').value(2) != "Z";
+        };
+        QVERIFY(running());
+        // One that stays is not left to wake this computer when the test fails.
+        const auto reap = qScopeGuard([&] {
+            if (running())
+                ::kill(helper.toInt(), SIGKILL);
+        });
+        ::kill(pid_t(holder.processId()), SIGKILL);
+        QVERIFY(holder.waitForFinished());
+        QTRY_VERIFY_WITH_TIMEOUT(!running(), 20000);
+    }
+
     // The helper itself: it ends with its input, refuses what is not a moment within reach,
     // and without the capability says why and ends with 3.
     void helperOnItsOwn_data()
@@ -656,11 +687,16 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    // The holder that the kill test ends: holds the idle suspend request, then waits.
-    if (qEnvironmentVariableIsSet("AWAKE_TEST_HOLD")) {
+    // The holder that the kill tests end: holds the idle suspend request, or a wake alarm an
+    // hour ahead, then waits.
+    const QByteArray hold = qgetenv("AWAKE_TEST_HOLD");
+    if (!hold.isEmpty()) {
         QCoreApplication app(argc, argv);
-        SystemAwake awake(QStringLiteral("/nonexistent"));
-        awake.hold(true);
+        SystemAwake awake(QStringLiteral(WAKE_HELPER));
+        if (hold == "wake")
+            awake.wakeComputerAt(bootMs() + 3600 * 1000);
+        else
+            awake.hold(true);
         return app.exec();
     }
     QCoreApplication app(argc, argv);
