@@ -2,11 +2,10 @@
 // blank the screen (inhibition.cpp), and its wake alarm set by the wake helper (wake_alarm.cpp).
 #include "os/Awake.h"
 
+#include "os/linux/awake_log.h"
 #include "os/linux/inhibition.h"
 #include "os/linux/wake_alarm.h"
 
-// What the program asked of the system to stay awake, and through which service
-// (QT_LOGGING_RULES="alarm.awake.debug=true").
 Q_LOGGING_CATEGORY(lcAwake, "alarm.awake", QtInfoMsg)
 
 struct SystemAwake::Platform {

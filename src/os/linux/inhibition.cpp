@@ -1,5 +1,6 @@
 #include "os/linux/inhibition.h"
 
+#include "os/linux/awake_log.h"
 #include "os/linux/dbus_interfaces.h"
 
 #include <QDBusConnection>

@@ -1,11 +1,6 @@
 #pragma once
 
-#include <QLoggingCategory>
-
 #include <memory>
-
-// What the program asked of the system to stay awake, and through which service (awake.cpp).
-Q_DECLARE_LOGGING_CATEGORY(lcAwake)
 
 // One request to the desktop's services over D-Bus, held while it is wanted by the first of
 // them that really holds it. Each ends it by itself when the program's bus connection goes, a

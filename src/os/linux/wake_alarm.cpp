@@ -1,5 +1,7 @@
 #include "os/linux/wake_alarm.h"
 
+#include "os/linux/awake_log.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>

@@ -1,14 +1,10 @@
 #pragma once
 
-#include <QLoggingCategory>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
 class QProcess;
-
-// What the program asked of the system to stay awake (awake.cpp).
-Q_DECLARE_LOGGING_CATEGORY(lcAwake)
 
 // The computer's wake alarm, set by the wake helper (alarm_timer_wake), a program of its own
 // as setting it takes a privilege the desktop program must not hold. The helper holds the alarm
