@@ -54,22 +54,29 @@ can_take_input() {
 # give WIN WORD COMMAND...: gives an input (COMMAND: a click, keys) to WIN once it can take
 # it, then waits for the program's word that it took it: one more line of its log matching
 # WORD. An input the program never got (no word within TAKEN seconds) is given again, after
-# the same wait; one it took is never given twice.
+# the same wait; one it took is never given twice. offer: the same input given once, false
+# when it was not taken.
 # The Windows release under Wine says nothing that reaches us (a program without a console logs
 # to the debugger): there the input is given once, and the caller waits for what it does.
 TAKEN=${E2E_TAKEN:-10}
+offer() {
+    local win=$1 word=$2 before; shift 2
+    wait_for "$T" can_take_input "$win" ||
+        fail "$win never could take input (viewable: $(viewable "$win" && echo yes || echo no), active $(xdotool getactivewindow 2>/dev/null), a box over it: $(modal_over "$win" && echo yes || echo no)) for: $*"
+    before=$(said "$word")
+    "$@"
+    [ "$(said 'alarm\.')" != 0 ] || return 0
+    wait_for "$TAKEN" eval '[ "$(said "$word")" -gt '"$before"' ]' && return 0
+    echo "# the program never got: $* (no «$word» within $TAKEN s)" >&2
+    step "not taken: $*"
+    return 1
+}
 give() {
-    local win=$1 word=$2 before attempt; shift 2
+    local attempt
     for attempt in 1 2 3; do
-        wait_for "$T" can_take_input "$win" ||
-            fail "$win never could take input (viewable: $(viewable "$win" && echo yes || echo no), active $(xdotool getactivewindow 2>/dev/null), a box over it: $(modal_over "$win" && echo yes || echo no)) for: $*"
-        before=$(said "$word")
-        "$@"
-        [ "$(said 'alarm\.')" != 0 ] || return 0
-        wait_for "$TAKEN" eval '[ "$(said "$word")" -gt '"$before"' ]' && return 0
-        echo "# the program never got: $* (no «$word» within $TAKEN s); given again" >&2
-        step "not taken: $*"
+        offer "$@" && return 0
     done
+    shift 2
     fail "the program never took: $*"
 }
 # click_on NAME: a click on the middle of the control NAME, as a person aims, once the window
@@ -107,16 +114,27 @@ switch_hide_in_tray() { window_menu "Down Down Return"; }       # «Сворач
 # choose_file PATH: in the open-file dialog that has just opened (MENU), types PATH and
 # presses Return, as a person does; returns once the dialog has closed.
 choose_file() {
-    local dialog=$MENU
+    local dialog=$MENU attempt
     wait_for "$T" active_is "$dialog" || fail "the open-file dialog does not have the focus"
-    # Keys typed while a busy program has not yet taken in its new window go nowhere.
-    x11probe settle "$dialog" || fail "the open-file dialog never settled"
-    xdotool type "$1"
-    x11probe settle "$dialog" || fail "the open-file dialog never settled"
-    # The name field's completer may show its list and take the first Return, as a person
-    # sees and answers with a second one.
-    give "$dialog" "alarm.box: closed" xdotool key Return
-    wait_for "$T" eval '! viewable '"$dialog" || fail "the open-file dialog did not close"
+    for attempt in 1 2 3; do
+        # Keys typed while a busy program has not yet taken in its new window go nowhere.
+        x11probe settle "$dialog" || fail "the open-file dialog never settled"
+        # A name field that a try left empty or astray is typed over, as a person who sees it
+        # does (under the sanitizers on a busy machine it was once found empty).
+        [ "$attempt" = 1 ] || xdotool key ctrl+a
+        xdotool type "$1"
+        x11probe settle "$dialog" || fail "the open-file dialog never settled"
+        # The name field's completer may show its list and take the first Return, as a person
+        # sees and answers with a second one.
+        if offer "$dialog" "alarm.box: closed" xdotool key Return ||
+            offer "$dialog" "alarm.box: closed" xdotool key Return; then
+            wait_for "$T" eval '! viewable '"$dialog" || fail "the open-file dialog did not close"
+            return 0
+        fi
+        echo "# the open-file dialog stayed open after its name and Return twice; typed again" >&2
+        step "typed again: $1"
+    done
+    fail "the open-file dialog never took the name typed: $1"
 }
 # open_file_dialog: clicks «+» on the timer's tab; MENU is the dialog's window.
 open_file_dialog() {
