@@ -110,12 +110,14 @@ class AwakeTest : public QObject
         }
     };
     // `freshLog`: the calls logged so far are forgotten; else this copy's are added to them.
-    std::unique_ptr<Fakes> startServices(const QStringList& names, bool freshLog = true)
+    // `answerAfterMs`: how late they answer each call.
+    std::unique_ptr<Fakes> startServices(const QStringList& names, bool freshLog = true,
+                                         int answerAfterMs = 0)
     {
         if (freshLog)
             QFile::remove(m_log);
         auto p = std::make_unique<Fakes>();
-        p->start(FAKE_SERVICES, QStringList{m_log, "0"} + names);
+        p->start(FAKE_SERVICES, QStringList{m_log, QString::number(answerAfterMs)} + names);
         if (!p->waitForReadyRead(5000) || !p->readAll().contains("ready")) {
             qWarning() << "the fake services did not start:" << p->readAllStandardError();
             return nullptr;
@@ -292,7 +294,7 @@ private slots:
         QCOMPARE(g_messages, said);
     }
 
-    // Let go before the service has answered: let go as soon as it answers; before a service
+    // Let go while the service is being asked: let go as soon as it answers; before a service
     // that is not there has said so, nothing further is asked.
     void letGoBeforeTheAnswer_data()
     {
@@ -305,16 +307,24 @@ private slots:
     {
         QFETCH(QStringList, services);
         QFETCH(QStringList, asked);
-        auto fakes = startServices(services);
+        // Answered half a second late, so that the answer comes after the let-go.
+        auto fakes = startServices(services, true, 500);
         QVERIFY(fakes);
         SystemAwake awake(m_dir.filePath("no-helper"));
+        const auto members = [this] {
+            QStringList seen;
+            for (const QString& line : logLines())
+                seen << line.section(' ', 2, 2);
+            return seen;
+        };
         awake.hold(true);
+        if (!asked.isEmpty())
+            QTRY_COMPARE(members(), asked.mid(0, 1)); // being asked
         awake.hold(false);
-        QTest::qWait(300);
-        QStringList seen;
-        for (const QString& line : logLines())
-            seen << line.section(' ', 2, 2);
-        QCOMPARE(seen, asked);
+        if (!asked.isEmpty())
+            QTRY_COMPARE(members(), asked);
+        QTest::qWait(700);
+        QCOMPARE(members(), asked);
     }
 
     // A service that applies a request only some time after taking it (powerdevil) is asked

@@ -26,8 +26,8 @@ struct Interface {
     {
     }
 
-    // `to`: the instance asked where it is not the name's owner of now: a request is ended by
-    // the instance that answered it (a reply's sender), never by one that took the name since.
+    // `to`: the instance asked, by its unique name, where it is not the name's owner of now: a
+    // request is ended by the instance that took it, never by one that took the name since.
     QDBusMessage call(const QString& member, const QVariantList& args = {},
                       const QString& to = {}) const
     {
@@ -39,6 +39,9 @@ struct Interface {
     QLatin1String name;
 };
 
+// The bus itself: who owns a name, and starting a service it knows how to start.
+inline constexpr Interface kBus{"org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                "org.freedesktop.DBus"};
 // logind's manager, on the system bus.
 inline constexpr Interface kLogind{"org.freedesktop.login1", "/org/freedesktop/login1",
                                    "org.freedesktop.login1.Manager"};

@@ -31,18 +31,58 @@ using Done = std::function<void(Confirmed)>;
 
 // One way of asking: the call, and from its answer how to let go and how to learn whether the
 // request is really held. Every service here ends the request by itself when the program's
-// bus connection or descriptor goes, a crash included. Letting go and confirming speak to the
-// instance that answered (the reply's sender), never to a new one that took its name since.
+// bus connection or descriptor goes, a crash included. The call, letting go and confirming all
+// speak to one instance, `owner` (the unique name that owned the service's name when it was
+// asked), never to a new one that took its name since.
 struct Route {
     const char* name;
     // The name it is asked by, watched while the request is wanted.
     QString service;
     bool systemBus = false;
-    std::function<QDBusPendingCall()> call;
-    std::function<std::function<void()>(const QDBusMessage& reply)> release;
+    std::function<QDBusPendingCall(const QString& owner)> call;
+    std::function<std::function<void()>(const QDBusMessage& reply, const QString& owner)> release;
     // Calls `done` once, from the event loop, unless `context` goes first.
-    std::function<void(const QDBusMessage& reply, QObject* context, Done done)> confirm;
+    std::function<void(const QDBusMessage& reply, const QString& owner, QObject* context, Done done)>
+        confirm;
+
+    QDBusConnection bus() const
+    {
+        return systemBus ? QDBusConnection::systemBus() : QDBusConnection::sessionBus();
+    }
 };
+
+// The unique name that owns `service` on `bus`, which the bus starts first where it knows how
+// (a service started on demand); `found` gets it, or an empty name and why there is none. Asked
+// of the bus, as a reply's sender is not always given (Qt 6.8 leaves it empty).
+void findOwner(const QDBusConnection& bus, const QString& service, QObject* context,
+               std::function<void(const QString& owner, const QString& why)> found,
+               bool started = false)
+{
+    auto* watcher = new QDBusPendingCallWatcher(
+        bus.asyncCall(dbus::kBus.call(QStringLiteral("GetNameOwner"), {service})), context);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context, [=] {
+        watcher->deleteLater();
+        const QDBusMessage reply = watcher->reply();
+        if (reply.type() == QDBusMessage::ReplyMessage) {
+            found(reply.arguments().value(0).toString(), {});
+            return;
+        }
+        if (started) {
+            found({}, reply.errorMessage());
+            return;
+        }
+        auto* start = new QDBusPendingCallWatcher(
+            bus.asyncCall(dbus::kBus.call(QStringLiteral("StartServiceByName"), {service, 0u})),
+            context);
+        QObject::connect(start, &QDBusPendingCallWatcher::finished, context, [=] {
+            start->deleteLater();
+            if (start->isError())
+                found({}, start->error().message());
+            else
+                findOwner(bus, service, context, found, true);
+        });
+    });
+}
 
 // Asks a service whether it holds a request (its answer a boolean), `retries` more times while
 // it says no, waiting 0.5, 1, 2, 4 and 8 s: powerdevil applies a request only some seconds
@@ -146,7 +186,7 @@ Route portal(uint flags, const QString& reason)
     };
     auto request = std::make_shared<Request>();
     return {"the desktop portal", PortalResponse::kInhibit.service, false,
-            [=] {
+            [=](const QString& owner) {
                 // Named by what it holds and its count, so that the program's two requests never
                 // share a path.
                 const QString token = QStringLiteral("alarm_timer_%1_%2").arg(flags).arg(++request->count);
@@ -159,17 +199,18 @@ Route portal(uint flags, const QString& reason)
                     QStringLiteral("Inhibit"),
                     {QString(), flags,
                      QVariantMap{{QStringLiteral("reason"), reason},
-                                 {QStringLiteral("handle_token"), token}}}));
+                                 {QStringLiteral("handle_token"), token}}},
+                    owner));
             },
-            [](const QDBusMessage& reply) -> std::function<void()> {
+            [](const QDBusMessage& reply, const QString& owner) -> std::function<void()> {
                 const QString handle =
                     qvariant_cast<QDBusObjectPath>(reply.arguments().value(0)).path();
-                return [handle, owner = reply.service()] {
+                return [handle, owner] {
                     QDBusConnection::sessionBus().asyncCall(dbus::call(
                         owner, handle, PortalResponse::kRequest, QStringLiteral("Close")));
                 };
             },
-            [request](const QDBusMessage& reply, QObject* context, Done done) {
+            [request](const QDBusMessage& reply, const QString&, QObject* context, Done done) {
                 PortalResponse* response = request->response.release();
                 response->setParent(context);
                 // A portal older than request tokens hands out a path of its own, whose
@@ -188,10 +229,10 @@ Route portal(uint flags, const QString& reason)
 
 // Lets go of a request by the cookie it was answered with, at the instance that answered.
 std::function<void()> releaseCookie(dbus::Interface at, const QString& member,
-                                    const QDBusMessage& reply)
+                                    const QDBusMessage& reply, const QString& owner)
 {
     const uint cookie = reply.arguments().value(0).toUInt();
-    return [=, owner = reply.service()] {
+    return [=] {
         QDBusConnection::sessionBus().asyncCall(at.call(member, {cookie}, owner));
     };
 }
@@ -201,18 +242,17 @@ Route sessionManager(uint flags, const QString& reason)
 {
     constexpr const dbus::Interface& manager = dbus::kGnomeSession;
     return {"the session manager", manager.service, false,
-            [=] {
-                return QDBusConnection::sessionBus().asyncCall(
-                    manager.call(QStringLiteral("Inhibit"), {kAppId, uint(0), reason, flags}));
+            [=](const QString& owner) {
+                return QDBusConnection::sessionBus().asyncCall(manager.call(
+                    QStringLiteral("Inhibit"), {kAppId, uint(0), reason, flags}, owner));
             },
-            [](const QDBusMessage& reply) {
-                return releaseCookie(manager, QStringLiteral("Uninhibit"), reply);
+            [](const QDBusMessage& reply, const QString& owner) {
+                return releaseCookie(manager, QStringLiteral("Uninhibit"), reply, owner);
             },
-            [=](const QDBusMessage& reply, QObject* context, Done done) {
+            [=](const QDBusMessage&, const QString& owner, QObject* context, Done done) {
                 // It holds a request as soon as it answers.
-                confirmByQuery(
-                    manager.call(QStringLiteral("IsInhibited"), {flags}, reply.service()), 0,
-                    context, std::move(done));
+                confirmByQuery(manager.call(QStringLiteral("IsInhibited"), {flags}, owner), 0,
+                               context, std::move(done));
             }};
 }
 
@@ -222,19 +262,18 @@ Route sessionManager(uint flags, const QString& reason)
 Route cookie(const char* name, dbus::Interface at, const QString& query, const QString& reason)
 {
     return {name, at.service, false,
-            [=] {
+            [=](const QString& owner) {
                 return QDBusConnection::sessionBus().asyncCall(
-                    at.call(QStringLiteral("Inhibit"), {kAppName, reason}));
+                    at.call(QStringLiteral("Inhibit"), {kAppName, reason}, owner));
             },
-            [=](const QDBusMessage& reply) {
-                return releaseCookie(at, QStringLiteral("UnInhibit"), reply);
+            [=](const QDBusMessage& reply, const QString& owner) {
+                return releaseCookie(at, QStringLiteral("UnInhibit"), reply, owner);
             },
-            [=](const QDBusMessage& reply, QObject* context, Done done) {
+            [=](const QDBusMessage&, const QString& owner, QObject* context, Done done) {
                 if (query.isEmpty())
                     done(Confirmed::CannotSay);
                 else
-                    confirmByQuery(at.call(query, {}, reply.service()), 5, context,
-                                   std::move(done));
+                    confirmByQuery(at.call(query, {}, owner), 5, context, std::move(done));
             }};
 }
 
@@ -242,12 +281,12 @@ Route cookie(const char* name, dbus::Interface at, const QString& query, const Q
 Route logind(const QString& reason)
 {
     return {"logind", dbus::kLogind.service, true,
-            [=] {
+            [=](const QString& owner) {
                 return QDBusConnection::systemBus().asyncCall(dbus::kLogind.call(
                     QStringLiteral("Inhibit"),
-                    {QStringLiteral("idle"), kAppName, reason, QStringLiteral("block")}));
+                    {QStringLiteral("idle"), kAppName, reason, QStringLiteral("block")}, owner));
             },
-            [](const QDBusMessage& reply) -> std::function<void()> {
+            [](const QDBusMessage& reply, const QString&) -> std::function<void()> {
                 // Not inherited by the programs the program starts (a launch list's, the wake
                 // helper), which would hold the request after it was let go.
                 const int fd = ::fcntl(
@@ -258,7 +297,7 @@ Route logind(const QString& reason)
                         ::close(fd);
                 };
             },
-            [](const QDBusMessage& reply, QObject*, Done done) {
+            [](const QDBusMessage& reply, const QString&, QObject*, Done done) {
                 // The descriptor is the inhibitor itself.
                 const bool valid =
                     qvariant_cast<QDBusUnixFileDescriptor>(reply.arguments().value(0)).isValid();
@@ -316,27 +355,50 @@ private:
         }
         m_route = i;
         m_calling = true;
-        auto* watcher = new QDBusPendingCallWatcher(m_routes[i].call(), this);
-        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, i, asking = m_asking] {
+        // The instance asked is known before it is asked: it is the one to let go at.
+        findOwner(m_routes[i].bus(), m_routes[i].service, this,
+                  [this, i, asking = m_asking](const QString& owner, const QString& why) {
+                      if (asking != m_asking)
+                          return; // asked again meanwhile
+                      if (!owner.isEmpty() && m_wanted) {
+                          ask(i, owner);
+                          return;
+                      }
+                      if (owner.isEmpty())
+                          qCDebug(lcAwake, "%s: %s is not there: %s", m_what, m_routes[i].name,
+                                  qPrintable(why));
+                      failed(i);
+                  });
+    }
+    // The route could not be asked, or did not answer: the next one is, while it is wanted.
+    void failed(int i)
+    {
+        m_calling = false;
+        if (m_wanted)
+            tryRoute(i + 1);
+        else
+            m_route = -1;
+    }
+    void ask(int i, const QString& owner)
+    {
+        auto* watcher = new QDBusPendingCallWatcher(m_routes[i].call(owner), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, i, owner, asking = m_asking] {
             watcher->deleteLater();
             const QDBusMessage reply = watcher->reply();
             if (asking != m_asking) { // asked again meanwhile: this answer is not wanted
                 if (reply.type() == QDBusMessage::ReplyMessage)
-                    m_routes[i].release(reply)();
+                    m_routes[i].release(reply, owner)();
                 return;
             }
-            m_calling = false;
             if (reply.type() != QDBusMessage::ReplyMessage) {
                 qCDebug(lcAwake, "%s: %s did not answer: %s", m_what, m_routes[i].name,
                         qPrintable(reply.errorMessage()));
-                if (m_wanted)
-                    tryRoute(i + 1);
-                else
-                    m_route = -1;
+                failed(i);
                 return;
             }
-            m_release = m_routes[i].release(reply);
-            m_holder = reply.service();
+            m_calling = false;
+            m_release = m_routes[i].release(reply, owner);
+            m_holder = owner;
             if (!m_wanted) {
                 letGo();
                 return;
@@ -344,7 +406,7 @@ private:
             // The confirmation's calls and timers live in a context of their own, which letting
             // go ends.
             QObject* context = m_confirming = new QObject(this);
-            m_routes[i].confirm(reply, context, [this, i, context](Confirmed c) {
+            m_routes[i].confirm(reply, owner, context, [this, i, context](Confirmed c) {
                 if (context != m_confirming)
                     return;
                 m_confirming = nullptr;
