@@ -3,6 +3,7 @@
 #include "clock/TickSource.h"
 #include "ui/Fonts.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDebug>
 #include <QDir>
@@ -28,7 +29,10 @@ bool usePrivateBuses(QProcess& daemon)
     const QByteArray address = daemon.readLine().trimmed();
     qputenv("DBUS_SESSION_BUS_ADDRESS", address);
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", address);
-    return !address.isEmpty() && QDBusConnection::sessionBus().isConnected();
+    // Before the application is made, a connection made to check would be the one Qt keeps:
+    // the address alone is checked then.
+    return !address.isEmpty() &&
+           (!QCoreApplication::instance() || QDBusConnection::sessionBus().isConnected());
 }
 
 LogOf* LogOf::s_current = nullptr;

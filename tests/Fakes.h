@@ -232,6 +232,23 @@ private:
     bool m_up = false;
 };
 
+// QTEST_MAIN for a test of a GUI platform that speaks to the session bus as the application is
+// made (Qt 6.8's xcb, for the desktop's settings) and keeps that connection: the private buses
+// come before the application.
+#define PRIVATE_BUSES_GUI_TEST_MAIN(TestObject)                                                    \
+    int main(int argc, char** argv)                                                                \
+    {                                                                                              \
+        PrivateBuses buses;                                                                        \
+        if (!buses.up()) {                                                                         \
+            qCritical("no private bus");                                                           \
+            return 1;                                                                              \
+        }                                                                                          \
+        QApplication app(argc, argv);                                                              \
+        TestObject test;                                                                           \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&test, argc, argv);                                                    \
+    }
+
 // The tests' stand-ins for desktop services (fake_session_services) with these names, each
 // call they hear appended to `log`; they end with this object. The private buses must be there.
 class FakeSessionServices

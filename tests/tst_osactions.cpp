@@ -14,6 +14,8 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 #if !defined(FAKE_SERVICES) || !defined(RECORD_START)
 #error FAKE_SERVICES and RECORD_START must name the helper programs
 #endif
@@ -23,7 +25,6 @@ class OsActionsTest : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    QProcess m_daemon;
     QString m_log;
     QString m_argsLog;
 
@@ -103,7 +104,7 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         m_log = m_dir.filePath("calls.log");
-        QVERIFY2(usePrivateBuses(m_daemon), "no private bus");
+        QVERIFY(QDBusConnection::sessionBus().isConnected());
 
         // A fake xdg-open first on PATH; Qt remembers where it found it, so it stays put.
         // It records each argument NUL-terminated, so any byte survives.
@@ -118,12 +119,6 @@ private slots:
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("PATH", bin.toUtf8() + ':' + qgetenv("PATH"));
         qputenv("XDG_LOG", m_argsLog.toUtf8());
-    }
-
-    void cleanupTestCase()
-    {
-        m_daemon.kill();
-        m_daemon.waitForFinished();
     }
 
     void sessionEnd_data()
@@ -294,7 +289,7 @@ private slots:
         os.openPath(path);
 
         if (opened == "handler") {
-            QTRY_VERIFY(readAll(m_argsLog).endsWith("END\0"_qba));
+            QTRY_VERIFY(readAll(m_argsLog).endsWith("END\0"_ba));
             QList<QByteArray> args = readAll(m_argsLog).split('\0');
             args.removeLast(); // after the final NUL
             QCOMPARE(args.size(), 2);
@@ -337,7 +332,7 @@ private slots:
 
         Desktop::choosePlatform();
         // The program itself: an X client under XWayland, unless the user chose.
-        QCOMPARE(qgetenv("QT_QPA_PLATFORM"), platform.isEmpty() ? "xcb"_qba : platform);
+        QCOMPARE(qgetenv("QT_QPA_PLATFORM"), platform.isEmpty() ? "xcb"_ba : platform);
         Desktop::platformChosen();
         set("DISPLAY", display);
         qunsetenv("WAYLAND_DISPLAY");
@@ -368,5 +363,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(OsActionsTest)
+PRIVATE_BUSES_GUI_TEST_MAIN(OsActionsTest)
 #include "tst_osactions.moc"
