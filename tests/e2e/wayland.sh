@@ -44,14 +44,17 @@ echo "ok - XWayland: Выход ends with exit code 0"
 
 # ---- Natively on Wayland ----
 # Where the main window is, read off the program's own protocol log: its toplevel exists
-# (shown) or was destroyed (hidden).
+# (shown) or was destroyed (hidden). libwayland names an object "xdg_toplevel@17" up to 1.22
+# and "xdg_toplevel#17" from 1.23 (Debian 13).
+wl_object='xdg_toplevel[@#][0-9]+'
 wl_place() {
-    awk '/-> xdg_toplevel@[0-9]+\.set_title\("БудильникТаймер"\)/ { match($0, /xdg_toplevel@[0-9]+/); cur = substr($0, RSTART, RLENGTH); p = "shown" }
+    awk -v object="$wl_object" '
+         $0 ~ "-> " object "\\.set_title\\(\"БудильникТаймер\"\\)" { match($0, object); cur = substr($0, RSTART, RLENGTH); p = "shown" }
          cur != "" && index($0, "-> " cur ".destroy()") { p = "hidden" }
          END { print p }' "$LOG"
 }
 wl_at() { [ "$(wl_place)" = "$1" ]; }
-toplevels() { grep -ac -- '-> xdg_toplevel@[0-9]*\.set_title("БудильникТаймер")' "$LOG"; }
+toplevels() { grep -acE -- "-> $wl_object\\.set_title\\(\"БудильникТаймер\"\\)" "$LOG"; }
 expect_wl() {
     wait_for "$T" wl_at "$1" || fail "$3: the window is $(wl_place), not $1"
     sni menu
