@@ -325,119 +325,124 @@ public:
 
     void set(bool wanted)
     {
-        if (wanted == m_wanted)
+        if (wanted == (m_state != State::Idle))
             return;
-        m_wanted = wanted;
         watch(wanted);
-        if (m_calling)
-            return; // the answer decides
         if (wanted) {
-            tryRoute(0);
+            ask(0);
         } else {
             m_again.stop();
-            m_cameBack = INT_MAX;
+            m_cameBack = kNone;
             letGo();
+            m_state = State::Idle;
         }
     }
 
 private:
+    enum class State {
+        Idle,       // not wanted: nothing held, nothing being asked
+        Asking,     // m_route's service is being found on the bus, or asked
+        Confirming, // m_route's service answered; whether it really holds it is being found out
+        Held,       // m_route's service holds it
+        Unheld,     // wanted, but held by none: none would, or its holder left the bus
+    };
+    static constexpr int kNone = INT_MAX;
     static constexpr int kSettledMs = 30000;
     static constexpr int kLongestPauseMs = 60000;
 
-    void tryRoute(int i)
+    // Asks route `i` and, should it not hold the request, the ones after it in turn.
+    void ask(int i)
     {
-        m_route = -1;
         if (i >= m_routes.size()) {
-            if (!m_toldNone)
+            if (!m_saidNoneHolds)
                 qCWarning(lcAwake, "%s: no service holds it", m_what);
-            m_toldNone = true;
+            m_saidNoneHolds = true;
+            m_state = State::Unheld;
             return;
         }
+        m_state = State::Asking;
         m_route = i;
-        m_calling = true;
         // The instance asked is known before it is asked: it is the one to let go at.
         findOwner(m_routes[i].bus(), m_routes[i].service, this,
-                  [this, i, asking = m_asking](const QString& owner, const QString& why) {
-                      if (asking != m_asking)
-                          return; // asked again meanwhile
-                      if (!owner.isEmpty() && m_wanted) {
-                          ask(i, owner);
-                          return;
-                      }
-                      if (owner.isEmpty())
+                  [this, i, attempt = m_attempt](const QString& owner, const QString& why) {
+                      if (attempt != m_attempt)
+                          return; // let go, or asked again, meanwhile
+                      if (owner.isEmpty()) {
                           qCDebug(lcAwake, "%s: %s is not there: %s", m_what, m_routes[i].name,
                                   qPrintable(why));
-                      failed(i);
+                          ask(i + 1);
+                          return;
+                      }
+                      call(i, owner);
                   });
     }
-    // The route could not be asked, or did not answer: the next one is, while it is wanted.
-    void failed(int i)
-    {
-        m_calling = false;
-        if (m_wanted)
-            tryRoute(i + 1);
-        else
-            m_route = -1;
-    }
-    void ask(int i, const QString& owner)
+    void call(int i, const QString& owner)
     {
         auto* watcher = new QDBusPendingCallWatcher(m_routes[i].call(owner), this);
-        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, i, owner, asking = m_asking] {
-            watcher->deleteLater();
-            const QDBusMessage reply = watcher->reply();
-            if (asking != m_asking) { // asked again meanwhile: this answer is not wanted
-                if (reply.type() == QDBusMessage::ReplyMessage)
-                    m_routes[i].release(reply, owner)();
+        connect(watcher, &QDBusPendingCallWatcher::finished, this,
+                [this, watcher, i, owner, attempt = m_attempt] {
+                    watcher->deleteLater();
+                    const QDBusMessage reply = watcher->reply();
+                    const bool answered = reply.type() == QDBusMessage::ReplyMessage;
+                    if (attempt != m_attempt) {
+                        // Let go, or asked again, before the answer: what it holds is let go.
+                        if (answered)
+                            m_routes[i].release(reply, owner)();
+                        return;
+                    }
+                    if (!answered) {
+                        qCDebug(lcAwake, "%s: %s did not answer: %s", m_what, m_routes[i].name,
+                                qPrintable(reply.errorMessage()));
+                        ask(i + 1);
+                        return;
+                    }
+                    m_release = m_routes[i].release(reply, owner);
+                    m_holder = owner;
+                    confirm(i, reply, owner);
+                });
+    }
+    void confirm(int i, const QDBusMessage& reply, const QString& owner)
+    {
+        m_state = State::Confirming;
+        // The confirmation's calls and timers live in a context of their own, which letting go
+        // ends.
+        QObject* context = m_confirming = new QObject(this);
+        m_routes[i].confirm(reply, owner, context, [this, i, context](Confirmed c) {
+            if (context != m_confirming)
                 return;
-            }
-            if (reply.type() != QDBusMessage::ReplyMessage) {
-                qCDebug(lcAwake, "%s: %s did not answer: %s", m_what, m_routes[i].name,
-                        qPrintable(reply.errorMessage()));
-                failed(i);
+            m_confirming = nullptr;
+            context->deleteLater(); // it may be what is calling
+            const char* name = m_routes[i].name;
+            switch (c) {
+            case Confirmed::Gone:
+                lost();
                 return;
-            }
-            m_calling = false;
-            m_release = m_routes[i].release(reply, owner);
-            m_holder = owner;
-            if (!m_wanted) {
+            case Confirmed::NotHeld:
+                qCDebug(lcAwake, "%s: %s answered but holds nothing", m_what, name);
                 letGo();
+                ask(i + 1);
                 return;
-            }
-            // The confirmation's calls and timers live in a context of their own, which letting
-            // go ends.
-            QObject* context = m_confirming = new QObject(this);
-            m_routes[i].confirm(reply, owner, context, [this, i, context](Confirmed c) {
-                if (context != m_confirming)
-                    return;
-                m_confirming = nullptr;
-                context->deleteLater(); // it may be what is calling
-                const char* name = m_routes[i].name;
-                if (c == Confirmed::Gone) {
-                    lost();
-                    return;
-                }
-                if (c == Confirmed::NotHeld) {
-                    qCDebug(lcAwake, "%s: %s answered but holds nothing", m_what, name);
-                    letGo();
-                    tryRoute(i + 1);
-                    return;
-                }
-                m_held = true;
-                m_toldNone = false;
+            case Confirmed::Held:
+            case Confirmed::CannotSay:
+                m_state = State::Held;
+                m_saidNoneHolds = false;
                 qCInfo(lcAwake, "%s: held by %s%s", m_what, name,
                        c == Confirmed::CannotSay ? " (it cannot say what it holds)" : "");
-            });
+                return;
+            }
         });
     }
+    // Ends what is being asked or confirmed, and lets go of what was answered. The state is the
+    // caller's to set.
     void letGo()
     {
+        ++m_attempt;
         if (QObject* context = std::exchange(m_confirming, nullptr))
             context->deleteLater();
-        m_route = -1;
         m_holder.clear();
         if (!m_release)
             return;
-        if (std::exchange(m_held, false))
+        if (m_state == State::Held)
             qCInfo(lcAwake, "%s: let go", m_what);
         std::exchange(m_release, {})();
     }
@@ -469,7 +474,7 @@ private:
     }
     void ownerChanged(const QString& service, const QString& oldOwner, const QString& newOwner)
     {
-        if (!m_wanted)
+        if (m_state == State::Idle)
             return;
         if (!oldOwner.isEmpty() && oldOwner == m_holder) {
             lost();
@@ -477,12 +482,12 @@ private:
         }
         if (newOwner.isEmpty())
             return;
-        int first = 0;
-        while (first < m_routes.size() && m_routes[first].service != service)
-            ++first;
-        if (m_route < 0 || first < m_route) {
-            qCDebug(lcAwake, "%s: %s is on the bus", m_what, m_routes[first].name);
-            m_cameBack = qMin(m_cameBack, first);
+        int route = 0;
+        while (route < m_routes.size() && m_routes[route].service != service)
+            ++route;
+        if (m_state == State::Unheld || route < m_route) {
+            qCDebug(lcAwake, "%s: %s is on the bus", m_what, m_routes[route].name);
+            m_cameBack = qMin(m_cameBack, route);
             askSoon();
         }
     }
@@ -491,7 +496,7 @@ private:
     {
         qCWarning(lcAwake, "%s: %s left the bus, and what it held with it", m_what,
                   m_routes[m_route].name);
-        m_held = false; // said here, not as a let-go
+        m_state = State::Unheld; // said here, not as a let-go
         letGo();
         askSoon();
     }
@@ -508,42 +513,39 @@ private:
     }
     void askAgain()
     {
-        if (!m_wanted)
+        const int cameBack = std::exchange(m_cameBack, kNone);
+        if (m_state == State::Idle)
             return;
-        // Held meanwhile by a route no later than the one that came back: kept.
-        if (m_route >= 0 && std::exchange(m_cameBack, INT_MAX) >= m_route)
+        // Held, or being asked, meanwhile by a route no later than the one that came back: kept.
+        if (m_state != State::Unheld && m_route <= cameBack)
             return;
-        m_cameBack = INT_MAX;
         m_lastAsked.start();
         // A later route may hold it or still be asked (a service being started for the call
         // answers only when it has started): the first that can takes it over.
-        ++m_asking;
-        m_calling = false;
         letGo();
-        tryRoute(0);
+        ask(0);
     }
 
     const char* m_what;
     QList<Route> m_routes;
+    State m_state = State::Idle;
+    // The route being asked, confirmed or holding the request, in every state but Idle and
+    // Unheld.
+    int m_route = 0;
+    // Counts the attempts: an answer to one let go since is let go in turn.
+    int m_attempt = 0;
     std::function<void()> m_release;
     // The bus name of the instance that answered the request being confirmed or held.
     QString m_holder;
-    // The route being asked, confirmed or holding the request; -1 for none.
-    int m_route = -1;
     QObject* m_confirming = nullptr;
-    // Counts the askings in order: an answer to one asked again since is let go.
-    int m_asking = 0;
-    bool m_wanted = false;
-    bool m_calling = false;
-    bool m_held = false;
-    bool m_toldNone = false;
+    bool m_saidNoneHolds = false;
     std::unique_ptr<QDBusServiceWatcher> m_sessionWatcher;
     std::unique_ptr<QDBusServiceWatcher> m_systemWatcher;
     QTimer m_again;
     QElapsedTimer m_lastAsked;
     int m_pauseMs = 0;
     // The first route whose service came on the bus since it was last asked.
-    int m_cameBack = INT_MAX;
+    int m_cameBack = kNone;
 };
 
 namespace {
