@@ -255,7 +255,8 @@ qint64 ClockEngine::nextCompletionBootMs() const
     }
     if (armed(Kind::Timer))
         due = sooner(due, timerDueBootMs() + kTickMarginMs);
-    // Never at once: a moment already past would wake the program again and again.
+    // Never at once: a moment already past would end every idle wait, and ring every wake
+    // alarm, the moment it was set.
     return due < 0 ? -1 : qMax(due, now + kTickMarginMs);
 }
 
