@@ -1,3 +1,6 @@
+// The two clocks through the window, as the person drives them: Start and Stop, the tab switch,
+// the countdown and the alarm, both clocks in one tick; the window on the tests' fakes, each
+// tick delivered by hand on the fake clock.
 #include "Fakes.h"
 
 #include <QtTest>

@@ -1,3 +1,7 @@
+// The system's clock watch alone, on the real system clocks: the firings an idle tick in the
+// tray waits for. Something else may set the wall clock meanwhile (a virtual machine's time sync
+// does, ten times a second for a while), so the due moment's firings are told apart from the
+// clock's.
 #include "Fakes.h"
 
 #include "os/Clock.h"
@@ -9,10 +13,6 @@
 
 #include <time.h>
 
-// The system's clock watch alone, on the real system clocks: the firings an idle tick in the
-// tray waits for. Something else may set the wall clock meanwhile (a virtual machine's time sync
-// does, ten times a second for a while), so the due moment's firings are told apart from the
-// clock's.
 class ClockWatchTest : public QObject
 {
     Q_OBJECT

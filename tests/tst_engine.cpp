@@ -1,3 +1,5 @@
+// The clock engine alone, without its window: arming, the tick's count, when each clock is due,
+// the idle tick's sleep and what the computer is asked for, on a fake clock ticked by hand.
 #include "Fakes.h"
 
 #include "clock/ClockEngine.h"

@@ -1,3 +1,5 @@
+// How times are written: two digits, hh:mm:ss, and the window's top line with the current time,
+// through the window on the tests' fakes.
 #include "Fakes.h"
 
 #include "widgets/TimeLabel.h"
