@@ -120,10 +120,8 @@ void ClockEngine::disarm(Kind kind)
 
 void ClockEngine::countLeft(Kind kind, qint64 leftSeconds)
 {
-    Record& r = m_records[kind];
-    r.leftSeconds = leftSeconds;
-    r.leftText = r.left().text();
-    emit leftCounted(kind, r.leftText);
+    m_records[kind].leftSeconds = leftSeconds;
+    emit leftCounted(kind, Hms::of(leftSeconds).text());
 }
 
 void ClockEngine::complete(Kind kind, qint64 lateMs)

@@ -57,10 +57,8 @@ public:
         // The alarm's time of day, the timer's span, as asked; the text is written at the arming.
         Hms target;
         QString targetText;
-        // Seconds left, as the arming or the last tick counted them; the text as that tick
-        // wrote it.
+        // Seconds left, as the arming or the last tick counted them; the tick reports their text.
         qint64 leftSeconds = 0;
-        QString leftText;
         // The computer's sleep (Clock::sleptMs()) at the arming.
         qint64 sleptAt = 0;
 
