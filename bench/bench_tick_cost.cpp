@@ -38,7 +38,7 @@ void rearm(TForm1& w)
     }
     if (!w.alarmStarted->Visible()) {
         w.TabControl1->tabBar()->setCurrentIndex(0);
-        w.CSpinEdit4->setText(QString::number((w.state().CurHour + 1) % 24));
+        w.CSpinEdit4->setText(QString::number((w.clocks().now().time.hour + 1) % 24));
         w.Button1Click(w.Button1);
     }
 }

@@ -39,9 +39,15 @@ const QString kPlaceholder = QStringLiteral("--:--:--");
 using Kind = ClockEngine::Kind;
 } // namespace
 
-const TForm1::ClockControls& TForm1::controls(Kind kind) const
+const TForm1::ClockControls& TForm1::controlsOf(const QObject* control) const
 {
-    return m_clockControls[kind == Kind::Alarm ? 0 : 1];
+    const auto owns = [control](const ClockControls& c) {
+        return control == c.hours || control == c.minutes || control == c.seconds ||
+               control == c.addToList || control == c.removeFromList || control == c.trayStop;
+    };
+    // The handlers are bound to the table's controls only: one of them always sent.
+    Q_ASSERT(owns(controls(Kind::Alarm)) || owns(controls(Kind::Timer)));
+    return controls(owns(controls(Kind::Alarm)) ? Kind::Alarm : Kind::Timer);
 }
 
 TForm1::TForm1(const Services& services, QWidget* parent)
@@ -73,12 +79,18 @@ TForm1::TForm1(const Services& services, QWidget* parent)
     }
 
     // Each clock's part of the form, in one table, so that both clocks share one algorithm.
-    m_clockControls = {{
-        {Kind::Alarm, 0, CSpinEdit4, CSpinEdit5, CSpinEdit6, alarmStarted, Label13, Label17,
-         CheckBox6, Edit2, CheckBox5, ComboBox4, CheckBox4, ComboBox3, N6},
-        {Kind::Timer, 1, CSpinEdit1, CSpinEdit2, CSpinEdit3, timerStarted, Label11, Label15,
-         CheckBox1, Edit1, CheckBox2, ComboBox2, CheckBox3, ComboBox1, N5},
-    }};
+    // By column: the kind and its tab; the hours, minutes and seconds fields; the lamp, the
+    // target and the time-left labels; the message's option and text; the launch list's option,
+    // list and add and remove buttons; the action's option and list; the tray's stop entry; the
+    // completion's handler.
+    m_clockControls[Kind::Alarm] = {
+        Kind::Alarm, 0,       CSpinEdit4, CSpinEdit5, CSpinEdit6, alarmStarted,
+        Label13,     Label17, CheckBox6,  Edit2,      CheckBox5,  ComboBox4,
+        Button7,     Button2, CheckBox4,  ComboBox3,  N6,         &TForm1::AlarmDone};
+    m_clockControls[Kind::Timer] = {
+        Kind::Timer, 1,       CSpinEdit1, CSpinEdit2, CSpinEdit3, timerStarted,
+        Label11,     Label15, CheckBox1,  Edit1,      CheckBox2,  ComboBox2,
+        Button6,     Button4, CheckBox3,  ComboBox1,  N5,         &TForm1::TimerDone};
 
     alarmStarted->hide();
     timerStarted->hide();
@@ -134,7 +146,8 @@ void TForm1::bind(Sender* sender, Signal signal, void (TForm1::*handler)(QObject
 {
     connect(sender, signal, this, [=, this] {
         if constexpr (std::is_same_v<Sender, TCSpinEdit>)
-            qCDebug(lcCommand).noquote() << "field" << sender->objectName() << "text" << sender->Text();
+            qCDebug(lcCommand).noquote()
+                << "field" << sender->objectName() << "text" << sender->Text();
         else
             qCDebug(lcCommand).noquote() << "command" << sender->objectName();
         (this->*handler)(sender);
@@ -147,14 +160,17 @@ void TForm1::bindEvents()
         Label1->showText(line); // repaints only the characters that changed
         fitCaption(Label1, line);
     });
-    connect(m_clocks, &ClockEngine::leftCounted, this, &TForm1::showLeft);
+    connect(m_clocks, &ClockEngine::leftCounted, this,
+            [this](Kind kind, const QString& left) { setCaption(controls(kind).left, left); });
     connect(m_clocks, &ClockEngine::due, this, [this](Kind kind, ClockEngine::Arrival arrival) {
-        kind == Kind::Alarm ? AlarmDone(arrival) : TimerDone(arrival);
+        (this->*controls(kind).done)(arrival);
     });
     connect(TabControl1, &TTabControl::Change, this, &TForm1::TabControl1Change);
     connect(TrayIcon1, &Tray::showAsked, this, [this] { TrayIcon1DblClick(TrayIcon1); });
 
     using Handler = void (TForm1::*)(QObject*);
+    // The window's controls and their handlers by name, a pair a line.
+    // clang-format off
     for (auto [button, handler] : {std::pair<QAbstractButton*, Handler>{Button1, &TForm1::Button1Click},
                                    {Button5, &TForm1::Button5Click},
                                    {Button3, &TForm1::Button3Click},
@@ -180,15 +196,17 @@ void TForm1::bindEvents()
                                   {CSpinEdit5, &TForm1::CSpinEdit5Change},
                                   {CSpinEdit6, &TForm1::CSpinEdit6Change}})
         bind(field, &TCSpinEdit::Change, handler);
+    // clang-format on
 
     // Each clock's message and action list; picking an item and editing the text both count as
     // a change of the action list.
     for (auto [edit, list, editChange, listChange] :
-         {std::tuple<QLineEdit*, QComboBox*, Handler, Handler>{Edit1, ComboBox1, &TForm1::Edit1Change,
-                                                               &TForm1::ComboBox1Change},
+         {std::tuple<QLineEdit*, QComboBox*, Handler, Handler>{
+              Edit1, ComboBox1, &TForm1::Edit1Change, &TForm1::ComboBox1Change},
           {Edit2, ComboBox3, &TForm1::Edit2Change, &TForm1::ComboBox3Change}}) {
         connect(edit, &QLineEdit::textChanged, this, [=, this] { (this->*editChange)(edit); });
-        connect(list, &QComboBox::currentIndexChanged, this, [=, this] { (this->*listChange)(list); });
+        connect(list, &QComboBox::currentIndexChanged, this,
+                [=, this] { (this->*listChange)(list); });
         connect(list, &QComboBox::editTextChanged, this, [=, this] { (this->*listChange)(list); });
     }
 }
@@ -244,12 +262,13 @@ bool TForm1::startClock(const ClockControls& c, bool arm)
         return true;
     }
     // Seconds first, hours last: reading a field that is not a number writes it anew.
-    const int seconds = c.seconds->Value();
-    const int minutes = c.minutes->Value();
-    const int hours = c.hours->Value();
-    if (!m_clocks->arm(c.kind, hours, minutes, seconds))
+    Hms asked;
+    asked.second = c.seconds->Value();
+    asked.minute = c.minutes->Value();
+    asked.hour = c.hours->Value();
+    if (!m_clocks->arm(c.kind, asked))
         return false;
-    setCaption(c.target, ClockEngine::FormatHMS(hours, minutes, seconds));
+    setCaption(c.target, m_clocks->record(c.kind).targetText);
     c.lamp->setVisible(true);
     return true;
 }
@@ -275,11 +294,6 @@ void TForm1::TabControl1Change(QObject*)
     GroupBox2->setVisible(!timer);
     qCDebug(lcPage) << "page shown" << int(timer);
     setButtonsFromStop(m_clocks->armed(tabClock()));
-}
-
-void TForm1::showLeft(Kind kind, const QString& left)
-{
-    setCaption(controls(kind).left, left);
 }
 
 // ---- Completion ---------------------------------------------------------------------
@@ -344,9 +358,8 @@ void TForm1::Complete(const ClockControls& c, ClockEngine::Arrival arrival)
 LockNotice::Box TForm1::lockNoticeOf(const ClockControls& c) const
 {
     // The alarm at its own time of day, the timer when it ran out.
-    const ClockState& s = state();
     const QString when = c.kind == Kind::Alarm
-                             ? ClockEngine::FormatHMS(s.AlarmHour, s.AlarmMin, s.AlarmSec)
+                             ? m_clocks->record(c.kind).targetText
                              : m_services.clock.now().toString(QStringLiteral("HH:mm:ss"));
     return {QStringLiteral("Сработал %1 в %2")
                 .arg(c.kind == Kind::Alarm ? QStringLiteral("будильник") : QStringLiteral("таймер"),
@@ -370,8 +383,9 @@ void TForm1::PowerAction(int index) { requestPowerAction(index, m_services.os); 
 
 // ---- Launch lists -------------------------------------------------------------------
 
-void TForm1::AddToLaunchList(QComboBox* list, QCheckBox* option)
+void TForm1::AddToLaunchList(const ClockControls& c)
 {
+    QComboBox* list = c.launchList;
     // In the system's own form (backslashes on Windows), however the dialog wrote it.
     const QString file = QDir::toNativeSeparators(m_services.dialogs.getOpenFileName(this));
     if (!file.isEmpty()) {
@@ -385,11 +399,12 @@ void TForm1::AddToLaunchList(QComboBox* list, QCheckBox* option)
         list->setEditText(file);
         qCDebug(lcLaunch).noquote() << "added" << file;
     }
-    option->setChecked(true);
+    c.launchOption->setChecked(true);
 }
 
-void TForm1::RemoveFromLaunchList(QComboBox* list, QCheckBox* option)
+void TForm1::RemoveFromLaunchList(const ClockControls& c)
 {
+    QComboBox* list = c.launchList;
     const QString text = list->currentText();
     for (int i = 0; i < list->count(); ++i) {
         if (list->itemText(i) == text) {
@@ -402,18 +417,21 @@ void TForm1::RemoveFromLaunchList(QComboBox* list, QCheckBox* option)
     if (list->count() > 0)
         m_services.dialogs.showMessage(this, QStringLiteral("Файл списке отсутствует!"));
     else
-        option->setChecked(true);
+        c.launchOption->setChecked(true);
 }
 
-void TForm1::Button6Click(QObject*) { AddToLaunchList(ComboBox2, CheckBox2); }
-void TForm1::Button7Click(QObject*) { AddToLaunchList(ComboBox4, CheckBox5); }
-void TForm1::Button4Click(QObject*) { RemoveFromLaunchList(ComboBox2, CheckBox2); }
-void TForm1::Button2Click(QObject*) { RemoveFromLaunchList(ComboBox4, CheckBox5); }
+// Each clock's pair of buttons: its launch list, by the button that sent.
+void TForm1::Button6Click(QObject* Sender) { AddToLaunchList(controlsOf(Sender)); }
+void TForm1::Button7Click(QObject* Sender) { AddToLaunchList(controlsOf(Sender)); }
+void TForm1::Button4Click(QObject* Sender) { RemoveFromLaunchList(controlsOf(Sender)); }
+void TForm1::Button2Click(QObject* Sender) { RemoveFromLaunchList(controlsOf(Sender)); }
 
 // ---- Input guards and auto-ticking --------------------------------------------------
 
-void TForm1::guardField(TCSpinEdit* field)
+void TForm1::guardField(QObject* sender)
 {
+    TCSpinEdit* field = qobject_cast<TCSpinEdit*>(sender);
+    Q_ASSERT(field);
     // An emptied field stays empty while it is being typed into.
     if (field->Text().isEmpty())
         return;
@@ -421,12 +439,13 @@ void TForm1::guardField(TCSpinEdit* field)
         field->setValue(field->MaxValue());
 }
 
-void TForm1::CSpinEdit1Change(QObject*) { guardField(CSpinEdit1); }
-void TForm1::CSpinEdit2Change(QObject*) { guardField(CSpinEdit2); }
-void TForm1::CSpinEdit3Change(QObject*) { guardField(CSpinEdit3); }
-void TForm1::CSpinEdit4Change(QObject*) { guardField(CSpinEdit4); }
-void TForm1::CSpinEdit5Change(QObject*) { guardField(CSpinEdit5); }
-void TForm1::CSpinEdit6Change(QObject*) { guardField(CSpinEdit6); }
+// The clocks' six fields: each guards the field that sent.
+void TForm1::CSpinEdit1Change(QObject* Sender) { guardField(Sender); }
+void TForm1::CSpinEdit2Change(QObject* Sender) { guardField(Sender); }
+void TForm1::CSpinEdit3Change(QObject* Sender) { guardField(Sender); }
+void TForm1::CSpinEdit4Change(QObject* Sender) { guardField(Sender); }
+void TForm1::CSpinEdit5Change(QObject* Sender) { guardField(Sender); }
+void TForm1::CSpinEdit6Change(QObject* Sender) { guardField(Sender); }
 
 void TForm1::Edit1Change(QObject*) { CheckBox1->setChecked(true); }
 void TForm1::Edit2Change(QObject*) { CheckBox6->setChecked(true); }
@@ -542,18 +561,17 @@ void TForm1::N3Click(QObject*)
 
 void TForm1::N4Click(QObject*) { ExitRequested = !N4->isChecked(); }
 
-void TForm1::stopFromTray(Kind kind)
+void TForm1::stopFromTray(const ClockControls& c)
 {
-    const ClockControls& c = controls(kind);
     TabControl1->setTabIndex(c.tab);
     TabControl1Change(TabControl1); // the page on display follows the tab row
     Button5Click(Button5);
     c.trayStop->setEnabled(false);
 }
 
-void TForm1::N5Click(QObject*) { stopFromTray(Kind::Timer); }
-
-void TForm1::N6Click(QObject*) { stopFromTray(Kind::Alarm); }
+// Each clock's stop entry in the tray menu, by the entry that sent.
+void TForm1::N5Click(QObject* Sender) { stopFromTray(controlsOf(Sender)); }
+void TForm1::N6Click(QObject* Sender) { stopFromTray(controlsOf(Sender)); }
 
 // ---- About --------------------------------------------------------------------------
 

@@ -3,15 +3,14 @@
 // The main window, TForm1: its controls come from Alarm_timer.ui, its handlers bind them to the
 // clock engine and carry out what a completion asks.
 
-#include "Services.h"
 #include "clock/ClockEngine.h"
 #include "os/LockNotice.h"
+#include "Services.h"
 #include "ui/WindowPlace.h"
 #include "ui_Alarm_timer.h"
 
 #include <QMainWindow>
 
-#include <array>
 #include <QString>
 
 class PlaceKeeper;
@@ -34,7 +33,7 @@ public:
     void TimerDone(ClockEngine::Arrival arrival = ClockEngine::Arrival::OnTime);
     void PowerAction(int index);
 
-    const ClockState& state() const { return m_clocks->state(); }
+    const ClockEngine& clocks() const { return *m_clocks; }
     bool exitRequested() const { return ExitRequested; }
     TickSource* tickSource() const { return &m_clocks->tickSource(); }
     QSystemTrayIcon* trayIcon() const;
@@ -96,7 +95,8 @@ protected:
 
 private:
     // One clock's part of the form: its fields, its tab, its labels, what its completion reads,
-    // and its stop entry in the tray menu.
+    // its launch list's buttons, and its stop entry in the tray menu. The handlers the window
+    // binds by name find their clock's row here by the control that sent.
     struct ClockControls {
         ClockEngine::Kind kind;
         int tab;
@@ -110,11 +110,17 @@ private:
         QLineEdit* message;
         QCheckBox* launchOption;
         QComboBox* launchList;
+        QAbstractButton* addToList;
+        QAbstractButton* removeFromList;
         QCheckBox* actionOption;
         QComboBox* actionList;
         QAction* trayStop;
+        // The completion's named handler.
+        void (TForm1::*done)(ClockEngine::Arrival);
     };
-    const ClockControls& controls(ClockEngine::Kind kind) const;
+    const ClockControls& controls(ClockEngine::Kind kind) const { return m_clockControls[kind]; }
+    // The row of the clock one of whose controls this is.
+    const ClockControls& controlsOf(const QObject* control) const;
     // The clock of the tab on display, which Start and Stop act on.
     ClockEngine::Kind tabClock() const;
 
@@ -127,7 +133,7 @@ private:
     // Widens the label when a text longer than any it has shown arrives.
     void fitCaption(QLabel* label, const QString& text);
     // Brings a typed value down to the field's maximum.
-    void guardField(TCSpinEdit* field);
+    void guardField(QObject* field);
     void setButtonsFromStop(bool stopEnabled);
     void showStopped(const ClockControls& c);
     // Arms or stops one clock and shows it; false when the engine refused to arm it.
@@ -138,16 +144,15 @@ private:
     // What a completion's box is, for a notification where the box cannot be seen.
     LockNotice::Box lockNoticeOf(const ClockControls& c) const;
     // A tray entry's stop: the clock's tab on display, then the Stop command.
-    void stopFromTray(ClockEngine::Kind kind);
-    void showLeft(ClockEngine::Kind kind, const QString& left);
-    void AddToLaunchList(QComboBox* list, QCheckBox* option);
-    void RemoveFromLaunchList(QComboBox* list, QCheckBox* option);
+    void stopFromTray(const ClockControls& c);
+    void AddToLaunchList(const ClockControls& c);
+    void RemoveFromLaunchList(const ClockControls& c);
     static int ItemIndex(const QComboBox* combo);
     void deleteTrayIcon();
     void endForGood();
 
     Services m_services;
-    std::array<ClockControls, 2> m_clockControls{};
+    ClockEngine::PerClock<ClockControls> m_clockControls;
     ClockEngine* m_clocks = nullptr;
     Ringing* m_ringing = nullptr;
     // The launch-list entry being opened.

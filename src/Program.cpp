@@ -21,7 +21,8 @@ int Program::run(Application& app) const
         TForm1* form = Form1.get();
         // Queued on the form: a quit still pending when the platform already ended the loop
         // goes with the form, and cannot end a later run.
-        QObject::connect(form, &TForm1::closed, form, [&app] { app.quit(); }, Qt::QueuedConnection);
+        QObject::connect(
+            form, &TForm1::closed, form, [&app] { app.quit(); }, Qt::QueuedConnection);
         // The session manager asks before a log-off, which another program may still cancel,
         // and at every checkpoint: the program agrees (it has nothing to save) and runs on. The
         // session's real end comes as the platform's quit.

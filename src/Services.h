@@ -15,7 +15,8 @@ struct Services {
     Clock& clock;
     Dialogs& dialogs;
     OsActions& os;
-    // What wakes the program (its idle tick) while the window is away from the screen.
+    // What ends the idle tick's wait while the window is away from the screen: the moment
+    // something is due, or a change of the wall clock or the time zone.
     ClockWatch& clockWatch;
     // What keeps the computer awake for the clocks, and wakes it from sleep for them.
     Awake& awake;

@@ -28,6 +28,6 @@ SystemServices::~SystemServices() = default;
 
 Services SystemServices::services()
 {
-    return {d->clock, d->dialogs,    d->os,         d->clockWatch,
-            d->awake, d->sound,      d->lockNotice, d->desktop};
+    return {d->clock, d->dialogs, d->os,         d->clockWatch,
+            d->awake, d->sound,   d->lockNotice, d->desktop};
 }

@@ -1,3 +1,6 @@
+// The clocks while the window is away from the screen (in the tray, minimised): the tick idle
+// until something is due or the wall clock changes, through the window on the tests' fakes, the
+// clock watch's firings and the fake clock moved by hand.
 #include "Fakes.h"
 
 #include "clock/TickSource.h"
@@ -121,7 +124,8 @@ private slots:
     }
 
     // A virtual machine's time sync may set the wall clock to itself ten times a second, and
-    // each set wakes the program: wake-ups that bring no new second take nothing off a clock.
+    // each set fires the clock watch, a tick: ticks that bring no new second take nothing off a
+    // clock.
     void wokenOftenForNothing_data()
     {
         QTest::addColumn<QString>("clocks");

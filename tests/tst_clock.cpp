@@ -1,3 +1,6 @@
+// The two clocks through the window, as the person drives them: Start and Stop, the tab switch,
+// the countdown and the alarm, both clocks in one tick; the window on the tests' fakes, each
+// tick delivered by hand on the fake clock.
 #include "Fakes.h"
 
 #include <QtTest>
@@ -20,9 +23,7 @@ private slots:
         QVERIFY(w.alarmStarted->Visible());
         QCOMPARE(w.Label13->text(), QString("01:30:00"));
         QCOMPARE(w.Label17->text(), QString("--:--:--")); // first value comes with the next tick
-        QCOMPARE(w.state().LeftHour, 2);
-        QCOMPARE(w.state().LeftMin, 30);
-        QCOMPARE(w.state().LeftSec, 0);
+        QCOMPARE(w.clocks().record(ClockEngine::Kind::Alarm).leftSeconds, 2 * 3600 + 30 * 60);
         QVERIFY(w.Button5->isEnabled());
         QVERIFY(!w.Button1->isEnabled());
         QVERIFY(w.N6->isEnabled());
@@ -57,7 +58,7 @@ private slots:
         QCOMPARE(w.Button5->isEnabled(), armed);
         QCOMPARE(w.Button1->isEnabled(), !armed);
         QVERIFY(w.N5->isEnabled()); // enabled even when refused
-        QCOMPARE(w.state().TimerSec, s);
+        QCOMPARE(w.clocks().record(ClockEngine::Kind::Timer).left().second, s);
     }
 
     // Fields are read seconds first, hours last; a field that is not a number reads as 0.
@@ -85,8 +86,8 @@ private slots:
         QVERIFY(!w.timerStarted->Visible());
         QCOMPARE(w.Label11->text(), QString("--:--:--"));
         QCOMPARE(w.Label15->text(), QString("--:--:--"));
-        QCOMPARE(w.state().TimerMin, 1); // numbers keep their last values
-        QCOMPARE(w.state().TimerSec, 59);
+        // numbers keep their last values
+        QCOMPARE(w.clocks().record(ClockEngine::Kind::Timer).leftSeconds, 1 * 60 + 59);
         QVERIFY(w.alarmStarted->Visible());
         QVERIFY(!w.Button5->isEnabled());
         QVERIFY(w.Button1->isEnabled());
@@ -164,9 +165,9 @@ private slots:
         f.tick(0);
         f.arm(0, 10, 0, 0); // a day away
         int ringsAt = -1;
-        f.dialogs.onMessage = [&](const QString&) { ringsAt = f.form->state().CurHour * 3600 +
-                                                              f.form->state().CurMin * 60 +
-                                                              f.form->state().CurSec; };
+        f.dialogs.onMessage = [&](const QString&) {
+            ringsAt = int(f.form->clocks().now().time.seconds());
+        };
         for (int i = 0; i < 86400 + 5; ++i)
             f.tick();
         QCOMPARE(f.dialogs.messages.size(), 1);

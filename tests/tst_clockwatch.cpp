@@ -1,3 +1,7 @@
+// The system's clock watch alone, on the real system clocks: the firings an idle tick in the
+// tray waits for. Something else may set the wall clock meanwhile (a virtual machine's time sync
+// does, ten times a second for a while), so the due moment's firings are told apart from the
+// clock's.
 #include "Fakes.h"
 
 #include "os/Clock.h"
@@ -9,47 +13,45 @@
 
 #include <time.h>
 
-// The wake-ups a program asleep in the tray depends on, from the real system clocks. Something
-// else may set the wall clock meanwhile (a virtual machine's time sync does, ten times a second
-// for a while), so the due moment's wake-ups are told apart from the clock's.
 class ClockWatchTest : public QObject
 {
     Q_OBJECT
 
-    // The boot-clock readings at which the due moment woke the source.
-    struct DueWakes {
+    // The boot-clock readings at which the watch fired for its due moment.
+    struct DueFirings {
+        using Why = ClockWatch::Why;
         QList<qint64> at;
-        DueWakes(ClockWatch& wake, const Clock& clock)
+        DueFirings(ClockWatch& watch, const Clock& clock)
         {
-            QObject::connect(&wake, &ClockWatch::fired, &wake, [this, &clock](ClockWatch::Why why) {
-                if (why == ClockWatch::Why::Due)
+            QObject::connect(&watch, &ClockWatch::fired, &watch, [this, &clock](Why why) {
+                if (why == Why::Due)
                     at.append(clock.bootMs());
             });
         }
     };
 
 private slots:
-    void wakesAtTheDueMoment()
+    void firesAtTheDueMoment()
     {
         SystemClock clock;
-        SystemClockWatch wake(clock);
-        DueWakes woken(wake, clock);
+        SystemClockWatch watch(clock);
+        DueFirings fired(watch, clock);
         const qint64 due = clock.bootMs() + 300;
-        wake.arm(due);
-        QTRY_COMPARE_WITH_TIMEOUT(woken.at.size(), 1, 5000);
-        QVERIFY2(woken.at.first() >= due,
-                 qPrintable(QStringLiteral("woke %1 ms early").arg(due - woken.at.first())));
+        watch.arm(due);
+        QTRY_COMPARE_WITH_TIMEOUT(fired.at.size(), 1, 5000);
+        QVERIFY2(fired.at.first() >= due,
+                 qPrintable(QStringLiteral("fired %1 ms early").arg(due - fired.at.first())));
         QTest::qWait(500);
-        QCOMPARE(woken.at.size(), 1); // once
+        QCOMPARE(fired.at.size(), 1); // once
     }
 
-    void aMomentPastWakesAtOnce()
+    void aMomentPastFiresAtOnce()
     {
         SystemClock clock;
-        SystemClockWatch wake(clock);
-        DueWakes woken(wake, clock);
-        wake.arm(clock.bootMs() - 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(woken.at.size(), 1, 2000);
+        SystemClockWatch watch(clock);
+        DueFirings fired(watch, clock);
+        watch.arm(clock.bootMs() - 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(fired.at.size(), 1, 2000);
     }
 
     // The due moment is a reading of the clock handed in, whatever the system's boot clock says:
@@ -57,41 +59,41 @@ private slots:
     void waitsOnTheClockHandedIn()
     {
         FakeClock clock; // its boot clock stands still, far from the system's
-        SystemClockWatch wake(clock);
+        SystemClockWatch watch(clock);
         QElapsedTimer waited;
-        QSignalSpy woken(&wake, &ClockWatch::fired);
+        QSignalSpy fired(&watch, &ClockWatch::fired);
         waited.start();
-        wake.arm(clock.bootMs() + 400);
-        QTRY_COMPARE_WITH_TIMEOUT(woken.count(), 1, 5000);
+        watch.arm(clock.bootMs() + 400);
+        QTRY_COMPARE_WITH_TIMEOUT(fired.count(), 1, 5000);
         QVERIFY2(waited.elapsed() >= 390,
-                 qPrintable(QStringLiteral("woke after %1 ms").arg(waited.elapsed())));
+                 qPrintable(QStringLiteral("fired after %1 ms").arg(waited.elapsed())));
     }
 
-    void disarmedOrNothingDueStaysAsleep()
+    void disarmedOrNothingDueStaysQuiet()
     {
         SystemClock clock;
-        SystemClockWatch wake(clock);
-        DueWakes woken(wake, clock);
-        wake.arm(clock.bootMs() + 200);
-        wake.disarm();
-        wake.arm(-1);
+        SystemClockWatch watch(clock);
+        DueFirings fired(watch, clock);
+        watch.arm(clock.bootMs() + 200);
+        watch.disarm();
+        watch.arm(-1);
         QTest::qWait(800);
-        QCOMPARE(woken.at.size(), 0);
+        QCOMPARE(fired.at.size(), 0);
     }
 
-    // Setting the wall clock (here to the time it already shows) wakes a sleeping program.
-    void wallClockSetWakes()
+    // Setting the wall clock (here to the time it already shows) fires a watch with nothing due.
+    void wallClockSetFires()
     {
         SystemClock clock;
-        SystemClockWatch wake(clock);
-        QSignalSpy woken(&wake, &ClockWatch::fired);
-        wake.arm(-1);
+        SystemClockWatch watch(clock);
+        QSignalSpy fired(&watch, &ClockWatch::fired);
+        watch.arm(-1);
         timespec now{};
         clock_gettime(CLOCK_REALTIME, &now);
         if (clock_settime(CLOCK_REALTIME, &now) != 0)
             QSKIP("this process may not set the clock");
-        QTRY_VERIFY_WITH_TIMEOUT(woken.count() >= 1, 2000);
-        QCOMPARE(woken.first().first().value<ClockWatch::Why>(), ClockWatch::Why::ClockChanged);
+        QTRY_VERIFY_WITH_TIMEOUT(fired.count() >= 1, 2000);
+        QCOMPARE(fired.first().first().value<ClockWatch::Why>(), ClockWatch::Why::ClockChanged);
     }
 };
 

@@ -1,3 +1,5 @@
+// What a completion does, through the window on the tests' fakes: the lamp and labels, the
+// message box, the launch list, the session's end, in order and as the options read then.
 #include "Fakes.h"
 
 #include <QtTest>

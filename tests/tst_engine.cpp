@@ -1,3 +1,5 @@
+// The clock engine alone, without its window: arming, the tick's count, when each clock is due,
+// the idle tick's sleep and what the computer is asked for, on a fake clock ticked by hand.
 #include "Fakes.h"
 
 #include "clock/ClockEngine.h"
@@ -86,9 +88,9 @@ class EngineTest : public QObject
                 const int n = step.mid(1).toInt();
                 if (step.startsWith('a')) {
                     const QTime at = clock.now().time().addSecs(n);
-                    engine.armAlarm(at.hour(), at.minute(), at.second());
+                    engine.armAlarm({at.hour(), at.minute(), at.second()});
                 } else if (step.startsWith('t')) {
-                    engine.armTimer(0, 0, n);
+                    engine.armTimer({0, 0, n});
                 } else if (step == "-a" || step == "-t") {
                     engine.disarm(step == "-a" ? Kind::Alarm : Kind::Timer);
                 } else if (step == "w") {
@@ -141,7 +143,7 @@ private slots:
         QFETCH(QStringList, shown);
         QFETCH(int, completesAt);
         OnScreen e(Kind::Timer);
-        QVERIFY(e.engine.armTimer(duration.hour(), duration.minute(), duration.second()));
+        QVERIFY(e.engine.armTimer({duration.hour(), duration.minute(), duration.second()}));
         for (qint64 gap : gaps)
             e.tick(gap);
         QCOMPARE(e.shown, shown);
@@ -207,8 +209,8 @@ private slots:
         OnScreen e(Kind::Alarm);
         e.clock.setTime(armedAt.hour(), armedAt.minute(), armedAt.second());
         e.engine.readTime();
-        e.engine.armAlarm(targetHour >= 0 ? targetHour : target.hour(), target.minute(),
-                          target.second());
+        e.engine.armAlarm(
+            {targetHour >= 0 ? targetHour : target.hour(), target.minute(), target.second()});
         for (const QString& step : steps) {
             const QStringList parts = step.split(' ');
             if (parts[0] == "wall") {
@@ -252,9 +254,8 @@ private slots:
         OnScreen e(Kind::Alarm);
         e.clock.setTime(now.hour(), now.minute(), now.second());
         e.engine.readTime();
-        e.engine.armAlarm(h, m, s);
-        const ClockState& S = e.engine.state();
-        QCOMPARE(ClockEngine::FormatHMS(S.LeftHour, S.LeftMin, S.LeftSec), left);
+        e.engine.armAlarm({h, m, s});
+        QCOMPARE(e.engine.record(Kind::Alarm).left().text(), left);
     }
 
     // Whatever changes what is due re-arms the sleep: arming, stopping, a refused start, a
@@ -335,9 +336,9 @@ private slots:
         clock.set(QDateTime(QDate(2026, 3, 10), QTime(12, 0, 0, 2)));
         engine.readTime();
         const QTime at = clock.now().time().addSecs(alarmIn);
-        engine.armAlarm(at.hour(), at.minute(), at.second());
+        engine.armAlarm({at.hour(), at.minute(), at.second()});
         if (timerIn > 0)
-            engine.armTimer(0, 0, timerIn);
+            engine.armTimer({0, 0, timerIn});
 
         QStringList seen;
         bool inBox = false;
@@ -439,9 +440,9 @@ private slots:
         a.clock.set(QDateTime(QDate(2026, 3, 10), QTime(12, 0, 0)));
         a.engine.readTime();
         if (clock == "alarm")
-            a.engine.armAlarm(12, 10, 0);
+            a.engine.armAlarm({12, 10, 0});
         else
-            a.engine.armTimer(0, 10, 0);
+            a.engine.armTimer({0, 10, 0});
         QList<ClockEngine::Arrival> seen;
         connect(&a.engine, &ClockEngine::due, this,
                 [&](Kind, ClockEngine::Arrival how) { seen << how; });
@@ -464,7 +465,7 @@ private slots:
     {
         QFETCH(bool, awayAgainAtOnce);
         Away a;
-        a.engine.armTimer(0, 1, 0);
+        a.engine.armTimer({0, 1, 0});
         a.clock.advanceMs(7000); // asleep: no tick took the seconds off
         QSignalSpy read(&a.engine, &ClockEngine::timeRead);
         QSignalSpy left(&a.engine, &ClockEngine::leftCounted);

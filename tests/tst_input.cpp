@@ -1,3 +1,5 @@
+// What the person types and picks in the window's fields and lists: the fields' guards, the
+// options ticked by a change, the launch lists; the window on the tests' fakes.
 #include "Fakes.h"
 
 #include <QtTest>

@@ -1,3 +1,5 @@
+// The window as it is drawn: each control's place, text and state, the menus, the tab order,
+// the frame under each style, the accessible names; the window on the tests' fakes, off screen.
 #include "Fakes.h"
 
 #include <QAbstractButton>

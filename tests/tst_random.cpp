@@ -121,8 +121,7 @@ private:
             w.Button1->click();
             if (w.TabControl1->TabIndex() == 1 && !wasRunning && w.timerStarted->Visible()) {
                 m_timerArmedAtMs = m_f->clock.bootMs();
-                const ClockState& st = w.state();
-                m_timerDuration = qint64(st.TimerHour) * 3600 + st.TimerMin * 60 + st.TimerSec;
+                m_timerDuration = w.clocks().record(ClockEngine::Kind::Timer).leftSeconds;
             }
             return "Start";
         }

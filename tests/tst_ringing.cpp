@@ -1,3 +1,5 @@
+// The ring of a completion's box alone: when it starts, stops and gives up, on a fake sound and a
+// limit whose time the test moves by hand.
 #include "Fakes.h"
 
 #include "ui/Ringing.h"

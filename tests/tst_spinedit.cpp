@@ -1,3 +1,5 @@
+// The number field (TCSpinEdit) alone: reading and writing its value, its arrows, typing into
+// it and leaving it.
 #include "widgets/TCSpinEdit.h"
 
 #include <QSignalSpy>

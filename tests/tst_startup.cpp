@@ -1,3 +1,6 @@
+// The program's start and end as main() runs them: the main window made and shown, a failure
+// while it is made, an exception from a handler, the system's signals to end while a box is open;
+// on the tests' fakes and the system's desktop.
 #include "clock/TickSource.h"
 #include "Fakes.h"
 #include "Program.h"

@@ -1,3 +1,5 @@
+// The thanks window (TForm2) and the commands that open it: its layout, texts, copy buttons,
+// links, pictures and accessibility; on the tests' fakes, off screen.
 #include "AuthorDetails.h"
 #include "Fakes.h"
 #include "Unit2.h"

@@ -1,3 +1,5 @@
+// How times are written: two digits, hh:mm:ss, and the window's top line with the current time,
+// through the window on the tests' fakes.
 #include "Fakes.h"
 
 #include "widgets/TimeLabel.h"
@@ -66,10 +68,11 @@ private slots:
         f.clock.set(QDateTime(QDate(2026, 1, 1), time).addSecs(-1));
         f.tick();
         QCOMPARE(f.form->Label1->text(), line);
-        QCOMPARE(f.form->state().CurrentTimeText, line);
-        QCOMPARE(f.form->state().CurHour, time.hour());
-        QCOMPARE(f.form->state().CurMin, time.minute());
-        QCOMPARE(f.form->state().CurSec, time.second());
+        const ClockEngine::Now& now = f.form->clocks().now();
+        QCOMPARE(now.line, line);
+        QCOMPARE(now.time.hour, time.hour());
+        QCOMPARE(now.time.minute, time.minute());
+        QCOMPARE(now.time.second, time.second());
     }
 
     void topLineWrittenAtCreation()

@@ -1,3 +1,5 @@
+// The main window's states through the window on the tests' fakes: minimised, to the tray and
+// back, with the window manager's reports in any order, the tray's entries, stay on top, Return.
 #include "Fakes.h"
 
 #include <QAbstractButton>

@@ -1,3 +1,5 @@
+// The window's place alone (WindowPlace), without a window: the state asked for against the
+// window manager's reports as they arrive, and where a window is put to be seen on the screens.
 #include "ui/WindowPlace.h"
 
 #include <QtTest>

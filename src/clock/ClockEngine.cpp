@@ -9,15 +9,6 @@ namespace {
 constexpr qint64 kTickMarginMs = TickSource::kMarginMs;
 constexpr qint64 kDay = 86400;
 
-void splitHMS(qint64 seconds, int& h, int& m, int& s)
-{
-    h = int(seconds / 3600);
-    m = int((seconds - qint64(h) * 3600) / 60);
-    s = int(seconds - qint64(h) * 3600 - qint64(m) * 60);
-}
-
-qint64 totalSeconds(int h, int m, int s) { return qint64(h) * 3600 + qint64(m) * 60 + s; }
-
 // Wall time as seconds on a plain local calendar, so that a clock moved by hand or for summer
 // time is seen as a jump.
 qint64 wallSeconds(const QDateTime& local)
@@ -26,15 +17,24 @@ qint64 wallSeconds(const QDateTime& local)
 }
 
 // The first moment after `since` whose time of day is the target; hour 24 is hour 0.
-qint64 nextOccurrence(qint64 since, int hour, int minute, int second)
+qint64 nextOccurrence(qint64 since, Hms at)
 {
-    const qint64 timeOfDay = (totalSeconds(hour, minute, second) % kDay + kDay) % kDay;
+    const qint64 timeOfDay = (at.seconds() % kDay + kDay) % kDay;
     qint64 due = since - ((since % kDay) + kDay) % kDay + timeOfDay;
     if (due <= since)
         due += kDay;
     return due;
 }
 } // namespace
+
+Hms Hms::of(qint64 seconds)
+{
+    const int h = int(seconds / 3600);
+    const int m = int((seconds - qint64(h) * 3600) / 60);
+    return {h, m, int(seconds - qint64(h) * 3600 - qint64(m) * 60)};
+}
+
+QString Hms::text() const { return ClockEngine::FormatHMS(hour, minute, second); }
 
 ClockEngine::ClockEngine(const Clock& clock, ClockWatch& watch, Awake& awake, QObject* parent)
     : QObject(parent), m_clock(clock), m_awake(awake), m_tick(clock, watch)
@@ -60,67 +60,76 @@ void ClockEngine::readTime()
 {
     const QDateTime now = m_clock.now();
     const QTime time = now.time();
-    S.CurHour = time.hour();
-    S.CurMin = time.minute();
-    S.CurSec = time.second();
-    S.CurWall = wallSeconds(now);
-    S.CurrentTimeText = QStringLiteral("Текщее время:   ") + FormatHMS(S.CurHour, S.CurMin, S.CurSec);
-    emit timeRead(S.CurrentTimeText);
+    m_now.time = {time.hour(), time.minute(), time.second()};
+    m_now.wall = wallSeconds(now);
+    m_now.line = QStringLiteral("Текщее время:   ") + m_now.time.text();
+    emit timeRead(m_now.line);
 }
 
-void ClockEngine::armAlarm(int hour, int minute, int second)
+void ClockEngine::armRecord(Kind kind, Hms asked, qint64 leftSeconds)
 {
-    S.AlarmSec = second;
-    S.AlarmMin = minute;
-    S.AlarmHour = hour;
-    // Counted from the current-time fields the last refresh left, as the next tick continues from
-    // there.
-    S.AlarmSince = S.CurWall;
-    splitHMS(alarmDueWall() - S.AlarmSince, S.LeftHour, S.LeftMin, S.LeftSec);
-    run(Kind::Alarm) = {true, m_clock.sleptMs()};
+    Record& r = m_records[kind];
+    r.target = asked;
+    r.targetText = asked.text();
+    r.leftSeconds = leftSeconds;
+    r.armed = true;
+    r.sleptAt = m_clock.sleptMs();
+}
+
+void ClockEngine::armAlarm(Hms at)
+{
+    // Counted from the current time the last reading left, as the next tick continues from there.
+    m_alarmSince = m_now.wall;
+    armRecord(Kind::Alarm, at, nextOccurrence(m_alarmSince, at) - m_alarmSince);
     dueChanged();
 }
 
-bool ClockEngine::armTimer(int hours, int minutes, int seconds)
+bool ClockEngine::armTimer(Hms span)
 {
     // A negative field (typed, still focused) could otherwise make a timer that never ends.
     // Refused, a running timer runs on as it was; a stopped one keeps the numbers asked for.
-    const bool refused = totalSeconds(hours, minutes, seconds) <= 0;
-    if (refused && armed(Kind::Timer))
+    Record& r = m_records[Kind::Timer];
+    if (span.seconds() <= 0) {
+        if (!r.armed) {
+            r.target = span;
+            r.leftSeconds = span.seconds();
+        }
         return false;
-    S.TimerSec = seconds;
-    S.TimerMin = minutes;
-    S.TimerHour = hours;
-    if (refused)
-        return false;
-    S.TimerArmedMs = m_clock.bootMs();
-    S.TimerArmedMsInto = m_clock.now().time().msec();
-    S.TimerTaken = 0;
-    run(Kind::Timer) = {true, m_clock.sleptMs()};
+    }
+    m_timerArmedMs = m_clock.bootMs();
+    m_timerArmedMsInto = m_clock.now().time().msec();
+    m_timerTaken = 0;
+    armRecord(Kind::Timer, span, span.seconds());
     dueChanged();
     return true;
 }
 
-bool ClockEngine::arm(Kind kind, int hours, int minutes, int seconds)
+bool ClockEngine::arm(Kind kind, Hms asked)
 {
     if (kind == Kind::Timer)
-        return armTimer(hours, minutes, seconds);
-    armAlarm(hours, minutes, seconds);
+        return armTimer(asked);
+    armAlarm(asked);
     return true;
 }
 
 void ClockEngine::disarm(Kind kind)
 {
-    run(kind).armed = false;
+    m_records[kind].armed = false;
     dueChanged();
+}
+
+void ClockEngine::countLeft(Kind kind, qint64 leftSeconds)
+{
+    m_records[kind].leftSeconds = leftSeconds;
+    emit leftCounted(kind, Hms::of(leftSeconds).text());
 }
 
 void ClockEngine::complete(Kind kind, qint64 lateMs)
 {
-    const qint64 sleptAt = run(kind).sleptAt;
-    const Arrival arrival = lateMs > kLateAfterMs                  ? Arrival::Late
+    const qint64 sleptAt = record(kind).sleptAt;
+    const Arrival arrival = lateMs > kLateAfterMs                ? Arrival::Late
                             : m_clock.sleptMs() - sleptAt > 1000 ? Arrival::AfterSleep
-                                                                   : Arrival::OnTime;
+                                                                 : Arrival::OnTime;
     // Disarmed first: ticks that run while its completion is shown must not complete it again.
     // The computer stays awake for the completion until it has been carried out.
     ++m_completing;
@@ -131,15 +140,15 @@ void ClockEngine::complete(Kind kind, qint64 lateMs)
 
 qint64 ClockEngine::alarmDueWall() const
 {
-    return nextOccurrence(S.AlarmSince, S.AlarmHour, S.AlarmMin, S.AlarmSec);
+    return nextOccurrence(m_alarmSince, record(Kind::Alarm).target);
 }
 
 qint64 ClockEngine::timerDueBootMs() const
 {
     // The ticks come on second boundaries: the timer ends on the boundary its last second
     // reaches, counted from the arming's.
-    return S.TimerArmedMs - S.TimerArmedMsInto +
-           (S.TimerTaken + totalSeconds(S.TimerHour, S.TimerMin, S.TimerSec)) * 1000;
+    return m_timerArmedMs - m_timerArmedMsInto +
+           (m_timerTaken + record(Kind::Timer).leftSeconds) * 1000;
 }
 
 void ClockEngine::tick()
@@ -160,16 +169,15 @@ void ClockEngine::tick()
 void ClockEngine::tickAlarm()
 {
     // A clock moved back completes nothing: the alarm counts on from the new time.
-    if (S.CurWall < S.AlarmSince)
-        S.AlarmSince = S.CurWall;
+    if (m_now.wall < m_alarmSince)
+        m_alarmSince = m_now.wall;
     const qint64 dueAt = alarmDueWall();
-    const bool isDue = S.CurWall >= dueAt;
+    const bool isDue = m_now.wall >= dueAt;
     if (!isDue)
-        S.AlarmSince = S.CurWall;
-    splitHMS(isDue ? 0 : dueAt - S.CurWall, S.LeftHour, S.LeftMin, S.LeftSec);
-    emit leftCounted(Kind::Alarm, FormatHMS(S.LeftHour, S.LeftMin, S.LeftSec));
+        m_alarmSince = m_now.wall;
+    countLeft(Kind::Alarm, isDue ? 0 : dueAt - m_now.wall);
     if (isDue)
-        complete(Kind::Alarm, (S.CurWall - dueAt) * 1000);
+        complete(Kind::Alarm, (m_now.wall - dueAt) * 1000);
 }
 
 void ClockEngine::tickTimer(bool idle)
@@ -178,14 +186,13 @@ void ClockEngine::tickTimer(bool idle)
     // no tick took off (a late or merged tick, a sleep). From idle, the second boundaries passed
     // since the last tick, as many ticks as would have come.
     const qint64 dueAtMs = timerDueBootMs();
-    const qint64 sinceArming = m_clock.bootMs() - S.TimerArmedMs;
+    const qint64 sinceArming = m_clock.bootMs() - m_timerArmedMs;
     const qint64 taken =
-        idle ? qMax<qint64>(0, (sinceArming + S.TimerArmedMsInto) / 1000 - S.TimerTaken)
-             : qMax<qint64>(1, sinceArming / 1000 - S.TimerTaken);
-    S.TimerTaken += taken;
-    const qint64 left = qMax<qint64>(0, totalSeconds(S.TimerHour, S.TimerMin, S.TimerSec) - taken);
-    splitHMS(left, S.TimerHour, S.TimerMin, S.TimerSec);
-    emit leftCounted(Kind::Timer, FormatHMS(S.TimerHour, S.TimerMin, S.TimerSec));
+        idle ? qMax<qint64>(0, (sinceArming + m_timerArmedMsInto) / 1000 - m_timerTaken)
+             : qMax<qint64>(1, sinceArming / 1000 - m_timerTaken);
+    m_timerTaken += taken;
+    const qint64 left = qMax<qint64>(0, record(Kind::Timer).leftSeconds - taken);
+    countLeft(Kind::Timer, left);
     if (left == 0)
         complete(Kind::Timer, m_clock.bootMs() - dueAtMs);
 }
@@ -211,13 +218,14 @@ void ClockEngine::setOnScreen(bool onScreen)
         if (!m_tick.idle())
             m_tick.idleUntil(nextDueBootMs());
     } else if (m_tick.idle()) {
-        QMetaObject::invokeMethod(this, [this] {
+        const auto catchUp = [this] {
             if (!m_tick.idle() || m_ended)
                 return;
             tick();
             if (m_onScreen)
                 m_tick.tickEachSecond();
-        }, Qt::QueuedConnection);
+        };
+        QMetaObject::invokeMethod(this, catchUp, Qt::QueuedConnection);
     }
 }
 
@@ -245,7 +253,8 @@ qint64 ClockEngine::nextCompletionBootMs() const
     }
     if (armed(Kind::Timer))
         due = sooner(due, timerDueBootMs() + kTickMarginMs);
-    // Never at once: a moment already past would wake the program again and again.
+    // Never at once: a moment already past would end every idle wait, and ring every wake
+    // alarm, the moment it was set.
     return due < 0 ? -1 : qMax(due, now + kTickMarginMs);
 }
 

@@ -12,29 +12,16 @@ class Awake;
 class Clock;
 class ClockWatch;
 
-// The clocks' numbers. Stopping or completing a clock leaves them as they were: they keep their
-// last values until it is armed again.
-struct ClockState {
-    int CurHour = 0, CurMin = 0, CurSec = 0;
-    QString CurrentTimeText;
-    int TimerHour = 0, TimerMin = 0, TimerSec = 0;
-    int AlarmHour = 0, AlarmMin = 0, AlarmSec = 0;
-    // The alarm's time left, as its last tick counted it; the timer counts down in its own
-    // fields above.
-    int LeftHour = 0, LeftMin = 0, LeftSec = 0;
+// Hours, minutes and seconds of a time of day or of a span, as the fields take them and the
+// labels show them.
+struct Hms {
+    int hour = 0, minute = 0, second = 0;
 
-    // Wall time (seconds on the local calendar) of the current-time fields, and
-    // of the previous tick that the running alarm saw: the alarm is due at the
-    // first occurrence of its time of day after that.
-    qint64 CurWall = 0;
-    qint64 AlarmSince = 0;
-    // Boot-clock reading at the timer's arming and the seconds its ticks have
-    // taken off since, so that ticks that come late, merged or after a sleep
-    // catch up with the real time left instead of falling behind it.
-    qint64 TimerArmedMs = 0;
-    qint64 TimerTaken = 0;
-    // Milliseconds into the wall-clock second at the arming: the ticks come on second boundaries.
-    int TimerArmedMsInto = 0;
+    // A span of whole seconds, in as many hours as it takes.
+    static Hms of(qint64 seconds);
+    qint64 seconds() const { return qint64(hour) * 3600 + qint64(minute) * 60 + second; }
+    // hh:mm:ss, as ClockEngine::FormatHMS writes it.
+    QString text() const;
 };
 
 // Both clocks without their window: arming, the once-a-second tick that counts them down, when
@@ -55,6 +42,37 @@ public:
     Q_ENUM(Arrival)
     static constexpr qint64 kLateAfterMs = 60 * 1000;
 
+    // One of a thing for each clock, indexed by its kind: the one way a kind picks its clock's.
+    template <class T>
+    struct PerClock {
+        std::array<T, 2> items{};
+        T& operator[](Kind kind) { return items[size_t(kind)]; }
+        const T& operator[](Kind kind) const { return items[size_t(kind)]; }
+    };
+
+    // One clock as the window shows it: its target label and its time-left label. Stopping or
+    // completing the clock leaves the numbers as they were until it is armed again.
+    struct Record {
+        bool armed = false;
+        // The alarm's time of day, the timer's span, as asked; the text is written at the arming.
+        Hms target;
+        QString targetText;
+        // Seconds left, as the arming or the last tick counted them; the tick reports their text.
+        qint64 leftSeconds = 0;
+        // The computer's sleep (Clock::sleptMs()) at the arming.
+        qint64 sleptAt = 0;
+
+        Hms left() const { return Hms::of(leftSeconds); }
+    };
+
+    // The current time, as the top line shows it.
+    struct Now {
+        Hms time;
+        QString line;
+        // Wall time of the reading, in seconds on a plain local calendar.
+        qint64 wall = 0;
+    };
+
     // `watch` ends the tick's idle waits; `awake` keeps the computer awake and wakes it.
     ClockEngine(const Clock& clock, ClockWatch& watch, Awake& awake, QObject* parent = nullptr);
 
@@ -62,20 +80,21 @@ public:
     void start();
     TickSource& tickSource() { return m_tick; }
 
-    const ClockState& state() const { return S; }
-    bool armed(Kind kind) const { return run(kind).armed; }
+    const Now& now() const { return m_now; }
+    const Record& record(Kind kind) const { return m_records[kind]; }
+    bool armed(Kind kind) const { return record(kind).armed; }
 
-    // Reads the wall clock into the current-time fields and reports the current-time line.
+    // Reads the wall clock into the current time and reports the current-time line.
     void readTime();
-    // Arms the alarm for the next time the clock shows this time of day after the current-time
-    // fields (a time equal to them is a day away).
-    void armAlarm(int hour, int minute, int second);
-    // Arms the timer for this long; refuses a duration that is not above zero and leaves the
-    // timer as it was: a running one runs on, its numbers untouched; a stopped one keeps the
-    // numbers asked for.
-    bool armTimer(int hours, int minutes, int seconds);
+    // Arms the alarm for the next time the clock shows this time of day after the current time
+    // last read (a time equal to it is a day away).
+    void armAlarm(Hms at);
+    // Arms the timer for this long; refuses a span that is not above zero and leaves the timer
+    // as it was: a running one runs on, its numbers untouched; a stopped one keeps the numbers
+    // asked for.
+    bool armTimer(Hms span);
     // Either of the two above, by kind; false when the timer refused.
-    bool arm(Kind kind, int hours, int minutes, int seconds);
+    bool arm(Kind kind, Hms asked);
     void disarm(Kind kind);
     // One tick: the current time, then each armed clock counted down and, when due, disarmed and
     // reported due. A completion may run ticks of its own (a box's loop) before this one ends.
@@ -107,6 +126,10 @@ private:
     // The same, or sooner when summer time begins or ends before the alarm: the local clock
     // moves without the wall clock being set.
     qint64 nextDueBootMs() const;
+    // Arms a clock for what was asked, its time left counted from there.
+    void armRecord(Kind kind, Hms asked, qint64 leftSeconds);
+    // Counts a clock's time left and reports it.
+    void countLeft(Kind kind, qint64 leftSeconds);
     void complete(Kind kind, qint64 lateMs);
     // Each clock's part of a tick; `idle`: the tick came from an idle wait.
     void tickAlarm();
@@ -119,17 +142,18 @@ private:
     const Clock& m_clock;
     Awake& m_awake;
     TickSource m_tick;
-    ClockState S;
-    // What the engine keeps of each clock's run, beside its numbers in S.
-    struct Run {
-        bool armed = false;
-        // The computer's sleep (Clock::sleptMs()) at the arming.
-        qint64 sleptAt = 0;
-    };
-    Run& run(Kind kind) { return m_runs[size_t(kind)]; }
-    const Run& run(Kind kind) const { return m_runs[size_t(kind)]; }
-    // Indexed by Kind.
-    std::array<Run, 2> m_runs{};
+    Now m_now;
+    PerClock<Record> m_records;
+    // How each clock counts, beside its record. The alarm: the wall time of the previous tick it
+    // saw, as it is due at the first occurrence of its time of day after that.
+    qint64 m_alarmSince = 0;
+    // The timer: the boot-clock reading at its arming and the seconds its ticks have taken off
+    // since, so that ticks that come late, merged or after a sleep catch up with the real time
+    // left instead of falling behind it; and the milliseconds into the wall-clock second at the
+    // arming, as the ticks come on second boundaries.
+    qint64 m_timerArmedMs = 0;
+    qint64 m_timerTaken = 0;
+    int m_timerArmedMsInto = 0;
     // Completions being carried out, nested in each other's boxes.
     int m_completing = 0;
     bool m_onScreen = true;

@@ -46,7 +46,8 @@ private:
 
     const Clock& m_clock;
     QTimer m_timer;
-    // What ends an idle wait: it wakes the program, not the computer.
+    // What ends an idle wait, at the due moment or a change of the clocks; it fires in the
+    // running program and wakes no computer.
     ClockWatch& m_watch;
     bool m_running = false;
     bool m_idle = false;

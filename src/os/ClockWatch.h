@@ -6,10 +6,10 @@
 
 class Clock;
 
-// Wakes the program at one moment on the boot clock (which counts the computer's sleep), and
-// whenever the wall clock is set or the time zone changes, with no wake-up in between: what a
-// program hidden in the tray needs to complete its clocks on time. (Waking the computer itself
-// is Awake's.)
+// Fires once at one moment on the boot clock (which counts the computer's sleep), and whenever
+// the wall clock is set or the time zone changes, and not in between: what ends the idle wait of
+// the tick of a program hidden in the tray, so that it completes its clocks on time without a
+// timer each second. It fires only while the program runs; waking the computer is Awake's.
 class ClockWatch : public QObject
 {
     Q_OBJECT

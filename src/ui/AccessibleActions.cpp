@@ -34,7 +34,8 @@ void announceActionStates(QWidget* window)
         struct Announced {
             bool enabled, checked;
         };
-        auto announced = std::make_shared<Announced>(Announced{action->isEnabled(), action->isChecked()});
+        auto announced =
+            std::make_shared<Announced>(Announced{action->isEnabled(), action->isChecked()});
         QObject::connect(action, &QAction::changed, action, [action, announced] {
             const Announced now{action->isEnabled(), action->isChecked()};
             // One change each: a screen reader's bridge reports one state per event.

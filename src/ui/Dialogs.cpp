@@ -34,7 +34,8 @@ void fitBoxToScreen(QMessageBox& box, const QScreen* screen)
     // face, with room for the bar's icon and close button.
     QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
     titleFont.setBold(true);
-    const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) * 5 / 4 + 96;
+    const int titleWidth =
+        QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) * 5 / 4 + 96;
     label->setMinimumWidth(qMin(titleWidth, area.width() / 2));
 
     // Room for the frame, the margins and the button row around the text.
@@ -46,8 +47,8 @@ void fitBoxToScreen(QMessageBox& box, const QScreen* screen)
     // one word is wider than the screen allows, anywhere.
     const int wrapWidth = qMax(label->minimumWidth(), qMin(area.width() / 2, 500));
     const QFontMetrics metrics(label->font());
-    const QRect words = metrics.boundingRect(QRect(0, 0, wrapWidth, 0), Qt::TextWordWrap,
-                                             box.text());
+    const QRect words =
+        metrics.boundingRect(QRect(0, 0, wrapWidth, 0), Qt::TextWordWrap, box.text());
     if (words.width() <= maxWidth && words.height() <= maxHeight)
         return; // the box as it always is
 

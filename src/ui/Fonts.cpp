@@ -16,12 +16,12 @@ void installFonts()
             QFontDatabase::addApplicationFont(file);
     }
     if (!QFontDatabase::hasFamily(tahoma))
-        QFont::insertSubstitutions(tahoma, {QStringLiteral("DejaVu Sans Condensed"),
-                                            QStringLiteral("Liberation Sans"),
-                                            QStringLiteral("Arial")});
-    QFont::insertSubstitutions(QStringLiteral("Times New Roman"),
-                               {QStringLiteral("Liberation Serif"),
-                                QStringLiteral("DejaVu Serif Condensed")});
+        QFont::insertSubstitutions(tahoma,
+                                   {QStringLiteral("DejaVu Sans Condensed"),
+                                    QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+    QFont::insertSubstitutions(
+        QStringLiteral("Times New Roman"),
+        {QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif Condensed")});
 }
 
 QFont windowFont()

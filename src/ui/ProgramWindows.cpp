@@ -37,7 +37,21 @@ protected:
     }
 };
 
-const char* const kFrameProperty = "alarmFrameMargins";
+// Moves the window whole onto a screen when it is not; `frame`: the window manager's frame round
+// it as last seen, for a window that has none now (hidden, or not yet mapped).
+void putWithFrame(QWidget* window, QMargins frame)
+{
+    QList<ScreenArea> screens;
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens.append({screen->geometry(), screen->availableGeometry()});
+    const QRect outside = window->frameGeometry().united(window->geometry().marginsAdded(frame));
+    const QRect seen = placeToBeSeen(outside, screens);
+    if (seen == outside)
+        return;
+    qCDebug(lcScreen) << window->metaObject()->className() << "moved from" << outside << "to"
+                      << seen;
+    window->move(window->pos() + seen.topLeft() - outside.topLeft());
+}
 
 // Follows the screens for one window: each change is looked at once the event loop is back,
 // when Qt has moved the windows of a screen that went onto another and forgotten the screen.
@@ -52,7 +66,7 @@ public:
             if (!m_window->isVisible() || m_window->isMinimized())
                 return; // looked at when it comes back
             qCDebug(lcScreen) << "screens changed:" << m_window->metaObject()->className();
-            ProgramWindows::putWhereSeen(m_window);
+            putWithFrame(m_window, m_frame);
         });
         for (QScreen* screen : QGuiApplication::screens())
             follow(screen);
@@ -69,14 +83,18 @@ protected:
             rememberFrame();
         // Before it is mapped: a window shown again where a screen was comes up on one.
         if (event->type() == QEvent::Show)
-            ProgramWindows::putWhereSeen(m_window);
+            putWithFrame(m_window, m_frame);
         // Back from a minimise, by the program or the person.
         if (event->type() == QEvent::WindowStateChange &&
             (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized) &&
             !m_window->isMinimized())
-            ProgramWindows::putWhereSeen(m_window);
+            putWithFrame(m_window, m_frame);
         return false;
     }
+
+public:
+    // The window manager's frame round the window, the largest seen on each side.
+    QMargins frame() const { return m_frame; }
 
 private:
     void follow(QScreen* screen)
@@ -92,16 +110,14 @@ private:
         const QRect frame = m_window->frameGeometry();
         const QRect inside = m_window->geometry();
         // Side by side the largest seen: a report right after a show may come before the frame.
-        const QMargins known = m_window->property(kFrameProperty).value<QMargins>();
-        const QMargins margins(qMax(known.left(), inside.left() - frame.left()),
-                               qMax(known.top(), inside.top() - frame.top()),
-                               qMax(known.right(), frame.right() - inside.right()),
-                               qMax(known.bottom(), frame.bottom() - inside.bottom()));
-        if (margins != known)
-            m_window->setProperty(kFrameProperty, QVariant::fromValue(margins));
+        m_frame = QMargins(qMax(m_frame.left(), inside.left() - frame.left()),
+                           qMax(m_frame.top(), inside.top() - frame.top()),
+                           qMax(m_frame.right(), frame.right() - inside.right()),
+                           qMax(m_frame.bottom(), frame.bottom() - inside.bottom()));
     }
 
     QWidget* m_window;
+    QMargins m_frame;
     QTimer m_look;
 };
 } // namespace
@@ -122,17 +138,14 @@ void keepOnScreens(QWidget* window) { new ScreenWatch(window); }
 
 void putWhereSeen(QWidget* window)
 {
-    QList<ScreenArea> screens;
-    for (const QScreen* screen : QGuiApplication::screens())
-        screens.append({screen->geometry(), screen->availableGeometry()});
-    QRect frame = window->frameGeometry();
-    const QMargins known = window->property(kFrameProperty).value<QMargins>();
-    frame = frame.united(window->geometry().marginsAdded(known));
-    const QRect seen = placeToBeSeen(frame, screens);
-    if (seen == frame)
-        return;
-    qCDebug(lcScreen) << window->metaObject()->className() << "moved from" << frame << "to" << seen;
-    window->move(window->pos() + seen.topLeft() - frame.topLeft());
+    // The frame its watch has seen, for a window kept on the screens.
+    for (const QObject* child : window->children()) {
+        if (const auto* watch = dynamic_cast<const ScreenWatch*>(child)) {
+            putWithFrame(window, watch->frame());
+            return;
+        }
+    }
+    putWithFrame(window, QMargins());
 }
 
 void pressFocusedButtonOnEnter(QWidget* window)

@@ -33,7 +33,8 @@ public:
 
     Ringing(AlarmSound& sound, int limitMs = kLimitMs, QObject* parent = nullptr);
     // Times the limit with `limit`, which must outlive this.
-    Ringing(AlarmSound& sound, RingingLimit& limit, int limitMs = kLimitMs, QObject* parent = nullptr);
+    Ringing(AlarmSound& sound, RingingLimit& limit, int limitMs = kLimitMs,
+            QObject* parent = nullptr);
     ~Ringing() override;
 
     void boxOpened();

@@ -26,8 +26,7 @@ void WindowPlace::exposed()
 
 bool WindowPlace::isEcho(bool minimised, qint64 nowMs) const
 {
-    return !m_confirmed && minimised != m_askedMinimised &&
-           nowMs - m_askedAtMs < kEchoMs;
+    return !m_confirmed && minimised != m_askedMinimised && nowMs - m_askedAtMs < kEchoMs;
 }
 
 WindowPlace::Answer WindowPlace::report(bool minimised, qint64 nowMs)

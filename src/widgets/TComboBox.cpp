@@ -1,7 +1,7 @@
 #include "TComboBox.h"
 
-#include <QAccessibleWidget>
 #include <QAbstractItemView>
+#include <QAccessibleWidget>
 #include <QKeySequence>
 #include <QLineEdit>
 
@@ -53,7 +53,10 @@ public:
 
     // The editable list is its text field's focus proxy: the field itself never has the
     // focus, but it is what a reader follows inside the list.
-    QAccessibleInterface* focusChild() const override { return list()->isEditable() ? child(1) : nullptr; }
+    QAccessibleInterface* focusChild() const override
+    {
+        return list()->isEditable() ? child(1) : nullptr;
+    }
 
     QAccessible::State state() const override
     {

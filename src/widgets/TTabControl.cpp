@@ -4,9 +4,9 @@
 
 #include <QEvent>
 #include <QShortcut>
+#include <QStyleOptionTab>
 #include <QStyleOptionTabWidgetFrame>
 #include <QStylePainter>
-#include <QStyleOptionTab>
 #include <QTabBar>
 
 namespace {
@@ -38,7 +38,8 @@ protected:
             int texts = 0;
             for (int i = 0; i < count(); ++i)
                 texts += fm.horizontalAdvance(tabText(i));
-            const int padding = qBound(kMinTabPadding, (room - texts) / qMax(1, count()), kTabPadding);
+            const int padding =
+                qBound(kMinTabPadding, (room - texts) / qMax(1, count()), kTabPadding);
             const int total = texts + count() * padding;
             width = total <= room ? text + padding : (text + padding) * room / total;
         }
@@ -134,7 +135,8 @@ void TTabControl::stepTab(int by)
         return;
     // The window is in no tab order, so its chain is walked from there in that order.
     QWidget* next = nullptr;
-    for (QWidget* w = window()->nextInFocusChain(); w != window() && !next; w = w->nextInFocusChain())
+    for (QWidget* w = window()->nextInFocusChain(); w != window() && !next;
+         w = w->nextInFocusChain())
         if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() &&
             w->isEnabled() && !w->focusProxy())
             next = w;
@@ -186,7 +188,8 @@ void TTabControl::layoutBar()
     const int room = static_cast<CompactTabBar*>(m_bar)->room;
     const QSize hint = m_bar->sizeHint();
     const int h = qMin(hint.height(), kTabRowHeight);
-    m_bar->setGeometry(kBarLeft, kTabRowHeight - h, room > 0 ? qMin(hint.width(), room) : hint.width(), h);
+    m_bar->setGeometry(kBarLeft, kTabRowHeight - h,
+                       room > 0 ? qMin(hint.width(), room) : hint.width(), h);
 }
 
 void TTabControl::resizeEvent(QResizeEvent*) { layoutBar(); }

@@ -1,7 +1,7 @@
 #include "TimeLabel.h"
 
-#include <QPaintEvent>
 #include <QPainter>
+#include <QPaintEvent>
 
 namespace {
 // The beginning runs to the last blank, the changing end follows it.
@@ -25,7 +25,8 @@ QRect TimeLabel::tailFrom(const QString& text, qsizetype from) const
     if (!drawsItself() || from < split || m_font != font() || m_head.text() != text.left(split))
         return {};
     const QRect box = contentsRect();
-    const qreal x = box.left() + m_headWidth + advanceOf(QStringView(text).mid(split, from - split));
+    const qreal x =
+        box.left() + m_headWidth + advanceOf(QStringView(text).mid(split, from - split));
     const int left = qMax(box.left(), int(x) - kOverhang);
     return QRect(left, 0, width() - left, height());
 }
@@ -99,8 +100,8 @@ void TimeLabel::paintEvent(QPaintEvent* event)
     }
     QPainter painter(this);
     painter.setFont(font());
-    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                                   foregroundRole()));
+    painter.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
     const QRect box = contentsRect();
     const QPointF at(box.left(), box.top() + (box.height() - m_lineHeight) / 2);
     // A repaint of the changed end alone leaves the beginning's glyphs alone.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QLabel>
 #include <QHash>
+#include <QLabel>
 #include <QStaticText>
 
 // A label whose text ends in a part that changes every second (the current time). It keeps
