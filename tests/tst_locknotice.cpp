@@ -5,12 +5,15 @@
 #include "Fakes.h"
 #include "os/LockNotice.h"
 
+#include <QDBusConnectionInterface>
 #include <QDialog>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <signal.h>
 
 class LockNoticeTest : public QObject
 {
@@ -143,12 +146,15 @@ private slots:
         const QString fdo = "--dest=org.freedesktop.ScreenSaver /org/freedesktop/ScreenSaver "
                             "org.freedesktop.ScreenSaver.SetActive boolean:true";
         QTest::newRow("unlocked: none")
-            << QStringList{"notifications", "screensaver", "gnome-screensaver", "login1"}
+            << QStringList{"notifications", "screensaver", "gnome-screensaver", "xfce-screensaver",
+                           "login1"}
             << QString() << false;
         QTest::newRow("locked before, freedesktop's screen saver")
             << QStringList{"notifications", "screensaver-locked", "login1"} << QString() << true;
         QTest::newRow("locked before, GNOME Shell's")
             << QStringList{"notifications", "gnome-screensaver-locked"} << QString() << true;
+        QTest::newRow("locked before, XFCE's locker")
+            << QStringList{"notifications", "xfce-screensaver-locked"} << QString() << true;
         QTest::newRow("locked before, logind's LockedHint")
             << QStringList{"notifications", "screensaver", "login1-locked"} << QString() << true;
         QTest::newRow("locks while open, freedesktop's screen saver")
@@ -157,6 +163,11 @@ private slots:
             << QStringList{"notifications", "gnome-screensaver"}
             << "--dest=org.gnome.ScreenSaver /org/gnome/ScreenSaver "
                "org.gnome.ScreenSaver.SetActive boolean:true"
+            << true;
+        QTest::newRow("locks while open, XFCE's locker")
+            << QStringList{"notifications", "xfce-screensaver"}
+            << "--dest=org.xfce.ScreenSaver /org/xfce/ScreenSaver "
+               "org.xfce.ScreenSaver.SetActive boolean:true"
             << true;
         QTest::newRow("locks while open, logind's LockedHint")
             << QStringList{"notifications", "login1"}
@@ -257,6 +268,36 @@ private slots:
         notice.answered(first);
         QTRY_COMPARE(notificationCalls().value(1),
                      "notifications org.freedesktop.Notifications CloseNotification 1");
+    }
+
+    // The program ends with its notifications shown and the server stuck (stopped): the end
+    // does not wait on it, and each notification is withdrawn once the server reads again.
+    void endDoesNotWaitOnTheServer()
+    {
+        QVERIFY(standIn({"notifications", "screensaver-locked"}));
+        auto notice = std::make_unique<SystemLockNotice>();
+        notice->opened({"Сработал будильник в 07:00:00", "один"});
+        notice->opened({"Сработал таймер в 07:00:05", "два"});
+        QTRY_COMPARE(notificationCalls().size(), 2);
+        const uint server =
+            QDBusConnection::sessionBus().interface()->servicePid("org.freedesktop.Notifications");
+        QVERIFY(server > 0);
+        QCOMPARE(::kill(pid_t(server), SIGSTOP), 0);
+        auto resume = qScopeGuard([server] { ::kill(pid_t(server), SIGCONT); });
+        QElapsedTimer end;
+        end.start();
+        notice.reset();
+        const qint64 endMs = end.elapsed();
+        resume.dismiss();
+        QCOMPARE(::kill(pid_t(server), SIGCONT), 0);
+        // A call waited for would take its whole timeout here, each.
+        QVERIFY2(endMs < 250, qPrintable(QString::number(endMs) + " ms"));
+        QTRY_COMPARE(notificationCalls().filter("CloseNotification").size(), 2);
+        QStringList closes = notificationCalls().filter("CloseNotification");
+        closes.sort();
+        QCOMPARE(closes,
+                 (QStringList{"notifications org.freedesktop.Notifications CloseNotification 1",
+                              "notifications org.freedesktop.Notifications CloseNotification 2"}));
     }
 
     // Without a notification server nothing changes, and the log says so once.
