@@ -12,8 +12,9 @@
 //   as a server does when the person chooses an action.
 //   The screen savers answer GetActive (false; true for screensaver-locked,
 //   gnome-screensaver-locked and xfce-screensaver-locked) and take SetActive, which sends
-//   ActiveChanged; login1's session (/org/freedesktop/login1/session/c1, "auto" too) holds
-//   LockedHint (true for login1-locked), set by SetLockedHint, which sends PropertiesChanged.
+//   ActiveChanged; login1's session (/org/freedesktop/login1/session/c1, "auto" too, and every
+//   process's, as GetSession and GetSessionByPID say) holds LockedHint (true for
+//   login1-locked), set by SetLockedHint, which sends PropertiesChanged.
 //   None of them locks anything: they stand in for a lock screen, which cannot run here.
 // Every method call is appended to LOG as "<service> <interface> <member> <args...>" and
 // answered after DELAY_MS. Prints "ready" once all names are owned.
@@ -159,7 +160,8 @@ public:
             reply = message.createReply(QVariant::fromValue(QDBusVariant(
                 property == QLatin1String("LockedHint") ? QVariant(m_locked)
                                                         : QVariant(QStringLiteral("c1")))));
-        } else if (member == QLatin1String("GetSession")) {
+        } else if (member == QLatin1String("GetSession") ||
+                   member == QLatin1String("GetSessionByPID")) {
             reply = message.createReply(QVariant::fromValue(
                 QDBusObjectPath(QStringLiteral("/org/freedesktop/login1/session/c1"))));
         } else if (member == QLatin1String("GetCapabilities")) {
