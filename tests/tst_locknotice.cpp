@@ -300,6 +300,74 @@ private slots:
                               "notifications org.freedesktop.Notifications CloseNotification 2"}));
     }
 
+#if defined(LIGHT_LOCKER) || defined(XFCE4_SCREENSAVER)
+    // The real lockers, on the test bus and an X server of the test's own: unlocked, the open
+    // box sends nothing; with the locker's own command (beside it, named after it), the box's
+    // notification is sent. logind's stand-in gives the locker its session. light-locker's lock
+    // is LightDM's greeter on a display of its own, where nothing of the session is seen, and it
+    // says nothing of it on the bus; what it says is its screen saver's start, after which it
+    // locks (--activate).
+    void realLockerHeard_data()
+    {
+        QTest::addColumn<QString>("locker");
+        QTest::addColumn<QString>("name"); // it owns, once it has started
+        QTest::addColumn<QStringList>("lock");
+#ifdef LIGHT_LOCKER
+        QTest::newRow("light-locker")
+            << LIGHT_LOCKER << "org.freedesktop.ScreenSaver" << QStringList{"--activate"};
+#endif
+#ifdef XFCE4_SCREENSAVER
+        QTest::newRow("xfce4-screensaver")
+            << XFCE4_SCREENSAVER << "org.xfce.ScreenSaver" << QStringList{"--lock"};
+#endif
+    }
+    void realLockerHeard()
+    {
+        QFETCH(QString, locker);
+        QFETCH(QString, name);
+        QFETCH(QStringList, lock);
+        QVERIFY(standIn({"notifications", "login1"}));
+        QProcess x;
+        x.start(XVFB, {"-displayfd", "1", "-nolisten", "tcp"});
+        QVERIFY(x.waitForReadyRead(10000));
+        const QByteArray display = ':' + x.readAllStandardOutput().trimmed();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", QString::fromLatin1(display));
+        env.insert("HOME", m_dir.path());
+        env.insert("XDG_CONFIG_HOME", m_dir.filePath("config"));
+        env.insert("GSETTINGS_BACKEND", "memory");
+        env.insert("NO_AT_BRIDGE", "1");
+        // What LightDM gives the sessions it starts, which light-locker asks for.
+        env.insert("XDG_SESSION_ID", "c1");
+        env.insert("XDG_SESSION_PATH", "/org/freedesktop/DisplayManager/Session0");
+        QProcess saver;
+        saver.setProcessEnvironment(env);
+        saver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        saver.start(locker, {});
+        auto end = qScopeGuard([&] {
+            saver.kill();
+            saver.waitForFinished();
+            x.kill();
+            x.waitForFinished();
+        });
+        QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+        QTRY_VERIFY_WITH_TIMEOUT(bus->isServiceRegistered(name), 20000);
+
+        SystemLockNotice notice;
+        const int box = notice.opened({"Сработал таймер в 12:00:03", "чайник"});
+        QTest::qWait(500);
+        QCOMPARE(notificationCalls(), QStringList());
+        QProcess command;
+        command.setProcessEnvironment(env);
+        command.start(locker + "-command", lock);
+        QVERIFY(command.waitForFinished(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(notificationCalls().size(), 1, 10000);
+        QVERIFY2(notificationCalls().first().contains(" Сработал таймер в 12:00:03 чайник "),
+                 qPrintable(notificationCalls().first()));
+        notice.answered(box);
+    }
+#endif
+
     // Without a notification server nothing changes, and the log says so once.
     void noServerSaysSoOnce()
     {
