@@ -29,6 +29,10 @@ const QString kServer = QStringLiteral("org.freedesktop.Notifications");
 const QString kServerPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kAppName = QStringLiteral("Будильник таймер");
 const QString kDesktopEntry = QStringLiteral("org.example.AlarmTimer");
+// The bus itself, and how long it may take to answer at the end (it answers at once).
+const QString kBus = QStringLiteral("org.freedesktop.DBus");
+const QString kBusPath = QStringLiteral("/org/freedesktop/DBus");
+constexpr int kBusMs = 250;
 
 // The notification's picture where the program's icon is not installed (run from its build
 // tree): the image itself, as the "image-data" hint carries it (width, height, stride, alpha,
@@ -63,12 +67,21 @@ public:
     explicit Notices(std::function<void()> showAsked) : m_showAsked(std::move(showAsked)) {}
     ~Notices() override
     {
-        // The program ends: what it still shows goes with it. Told, not waited for: the end
-        // does not wait on a server that is slow or stuck; each close is on its way to the bus
-        // as it is sent.
-        for (const Open& b : m_boxes)
-            if (b.notification)
+        // The program ends: what it still shows goes with it. The server, which may be slow or
+        // stuck, is not waited for; the bus is, as a process that ends at once may not have
+        // written what it sent last (Qt 6.8 did not, a few times in 200): the bus answers a
+        // question of its own only once it has taken all sent before, and hands that on to the
+        // server also after the program has gone.
+        bool withdrawn = false;
+        for (const Open& b : m_boxes) {
+            if (b.notification) {
                 withdraw(b.notification);
+                withdrawn = true;
+            }
+        }
+        if (withdrawn)
+            m_session.call(dbus::call(kBus, kBusPath, kBus, QStringLiteral("GetId")), QDBus::Block,
+                           kBusMs);
     }
 
     int opened(const LockNotice::Box& box)
