@@ -30,8 +30,8 @@ const QString kServerPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kAppName = QStringLiteral("Будильник таймер");
 const QString kDesktopEntry = QStringLiteral("org.example.AlarmTimer");
 // The bus itself, and how long it may take to answer at the end (it answers at once).
-const QString kBus = QStringLiteral("org.freedesktop.DBus");
-const QString kBusPath = QStringLiteral("/org/freedesktop/DBus");
+constexpr dbus::Interface kBus{"org.freedesktop.DBus", "/org/freedesktop/DBus",
+                               "org.freedesktop.DBus"};
 constexpr int kBusMs = 250;
 
 // The notification's picture where the program's icon is not installed (run from its build
@@ -80,8 +80,7 @@ public:
             }
         }
         if (withdrawn)
-            m_session.call(dbus::call(kBus, kBusPath, kBus, QStringLiteral("GetId")), QDBus::Block,
-                           kBusMs);
+            m_session.call(kBus.call(QStringLiteral("GetId")), QDBus::Block, kBusMs);
     }
 
     int opened(const LockNotice::Box& box)
