@@ -1,8 +1,8 @@
 // Stands in for logind, the desktops' session managers and the desktop portal on a private bus.
 // Usage: fake_session_services LOG DELAY_MS NAME...
 //   NAME: login1 gnome mate kde xfce cinnamon lxqt notifier portal powermanagement
-//   screensaver gnome-screensaver; mate owns GNOME's name, as MATE does, but knows no Reboot
-//   method;
+//   screensaver gnome-screensaver xfce-screensaver; mate owns GNOME's name, as MATE does, but
+//   knows no Reboot method;
 //   gnome-holds-nothing and portal-refuses answer Inhibit but hold nothing, as a session manager
 //   or a portal's backend that refused (the session manager's IsInhibited says false, the
 //   portal's Response is 2); powermanagement-late says it holds a request only 1.5 s after
@@ -10,11 +10,12 @@
 //   notifications: a notification server (Notify, CloseNotification with its NotificationClosed,
 //   GetCapabilities), with one knob of its own, InvokeAction(id, key), which sends ActionInvoked
 //   as a server does when the person chooses an action.
-//   The screen savers answer GetActive (false; true for screensaver-locked and
-//   gnome-screensaver-locked) and take SetActive, which sends ActiveChanged; login1's session
-//   (/org/freedesktop/login1/session/c1, "auto" too) holds LockedHint (true for login1-locked),
-//   set by SetLockedHint, which sends PropertiesChanged. None of them locks anything: they stand
-//   in for a lock screen, which cannot run here.
+//   The screen savers answer GetActive (false; true for screensaver-locked,
+//   gnome-screensaver-locked and xfce-screensaver-locked) and take SetActive, which sends
+//   ActiveChanged; login1's session (/org/freedesktop/login1/session/c1, "auto" too, and every
+//   process's, as GetSession and GetSessionByPID say) holds LockedHint (true for
+//   login1-locked), set by SetLockedHint, which sends PropertiesChanged.
+//   None of them locks anything: they stand in for a lock screen, which cannot run here.
 // Every method call is appended to LOG as "<service> <interface> <member> <args...>" and
 // answered after DELAY_MS. Prints "ready" once all names are owned.
 // Inhibit is answered as the real services answer it: the portal with a request's path,
@@ -78,6 +79,10 @@ const Service kServices[] = {
     {"notifications", "org.freedesktop.Notifications", "/org/freedesktop/Notifications"},
     // GNOME Shell's own name, which the gtk portal backend looks for on GNOME.
     {"gnome-screensaver", "org.gnome.ScreenSaver", "/org/gnome/ScreenSaver"},
+    // XFCE's own locker's name (xfce4-screensaver).
+    {"xfce-screensaver", "org.xfce.ScreenSaver", "/org/xfce/ScreenSaver"},
+    {"xfce-screensaver-locked", "org.xfce.ScreenSaver", "/org/xfce/ScreenSaver", nullptr, false, 0,
+     true},
 };
 
 void logLine(const QString& log, const QString& line)
@@ -155,7 +160,8 @@ public:
             reply = message.createReply(QVariant::fromValue(QDBusVariant(
                 property == QLatin1String("LockedHint") ? QVariant(m_locked)
                                                         : QVariant(QStringLiteral("c1")))));
-        } else if (member == QLatin1String("GetSession")) {
+        } else if (member == QLatin1String("GetSession") ||
+                   member == QLatin1String("GetSessionByPID")) {
             reply = message.createReply(QVariant::fromValue(
                 QDBusObjectPath(QStringLiteral("/org/freedesktop/login1/session/c1"))));
         } else if (member == QLatin1String("GetCapabilities")) {

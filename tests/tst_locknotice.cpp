@@ -5,12 +5,15 @@
 #include "Fakes.h"
 #include "os/LockNotice.h"
 
+#include <QDBusConnectionInterface>
 #include <QDialog>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <signal.h>
 
 class LockNoticeTest : public QObject
 {
@@ -143,12 +146,15 @@ private slots:
         const QString fdo = "--dest=org.freedesktop.ScreenSaver /org/freedesktop/ScreenSaver "
                             "org.freedesktop.ScreenSaver.SetActive boolean:true";
         QTest::newRow("unlocked: none")
-            << QStringList{"notifications", "screensaver", "gnome-screensaver", "login1"}
+            << QStringList{"notifications", "screensaver", "gnome-screensaver", "xfce-screensaver",
+                           "login1"}
             << QString() << false;
         QTest::newRow("locked before, freedesktop's screen saver")
             << QStringList{"notifications", "screensaver-locked", "login1"} << QString() << true;
         QTest::newRow("locked before, GNOME Shell's")
             << QStringList{"notifications", "gnome-screensaver-locked"} << QString() << true;
+        QTest::newRow("locked before, XFCE's locker")
+            << QStringList{"notifications", "xfce-screensaver-locked"} << QString() << true;
         QTest::newRow("locked before, logind's LockedHint")
             << QStringList{"notifications", "screensaver", "login1-locked"} << QString() << true;
         QTest::newRow("locks while open, freedesktop's screen saver")
@@ -157,6 +163,11 @@ private slots:
             << QStringList{"notifications", "gnome-screensaver"}
             << "--dest=org.gnome.ScreenSaver /org/gnome/ScreenSaver "
                "org.gnome.ScreenSaver.SetActive boolean:true"
+            << true;
+        QTest::newRow("locks while open, XFCE's locker")
+            << QStringList{"notifications", "xfce-screensaver"}
+            << "--dest=org.xfce.ScreenSaver /org/xfce/ScreenSaver "
+               "org.xfce.ScreenSaver.SetActive boolean:true"
             << true;
         QTest::newRow("locks while open, logind's LockedHint")
             << QStringList{"notifications", "login1"}
@@ -258,6 +269,104 @@ private slots:
         QTRY_COMPARE(notificationCalls().value(1),
                      "notifications org.freedesktop.Notifications CloseNotification 1");
     }
+
+    // The program ends with its notifications shown and the server stuck (stopped): the end
+    // does not wait on it, and each notification is withdrawn once the server reads again.
+    void endDoesNotWaitOnTheServer()
+    {
+        QVERIFY(standIn({"notifications", "screensaver-locked"}));
+        auto notice = std::make_unique<SystemLockNotice>();
+        notice->opened({"Сработал будильник в 07:00:00", "один"});
+        notice->opened({"Сработал таймер в 07:00:05", "два"});
+        QTRY_COMPARE(notificationCalls().size(), 2);
+        const uint server =
+            QDBusConnection::sessionBus().interface()->servicePid("org.freedesktop.Notifications");
+        QVERIFY(server > 0);
+        QCOMPARE(::kill(pid_t(server), SIGSTOP), 0);
+        auto resume = qScopeGuard([server] { ::kill(pid_t(server), SIGCONT); });
+        QElapsedTimer end;
+        end.start();
+        notice.reset();
+        const qint64 endMs = end.elapsed();
+        resume.dismiss();
+        QCOMPARE(::kill(pid_t(server), SIGCONT), 0);
+        // A call waited for would take its whole timeout here, each.
+        QVERIFY2(endMs < 250, qPrintable(QString::number(endMs) + " ms"));
+        QTRY_COMPARE(notificationCalls().filter("CloseNotification").size(), 2);
+        QStringList closes = notificationCalls().filter("CloseNotification");
+        closes.sort();
+        QCOMPARE(closes,
+                 (QStringList{"notifications org.freedesktop.Notifications CloseNotification 1",
+                              "notifications org.freedesktop.Notifications CloseNotification 2"}));
+    }
+
+#if defined(LIGHT_LOCKER) || defined(XFCE4_SCREENSAVER)
+    // The real lockers, on the test bus and an X server of the test's own: unlocked, the open
+    // box sends nothing; with the locker's own command (beside it, named after it), the box's
+    // notification is sent. logind's stand-in gives the locker its session. light-locker's lock
+    // is LightDM's greeter on a display of its own, where nothing of the session is seen, and it
+    // says nothing of it on the bus; what it says is its screen saver's start, after which it
+    // locks (--activate).
+    void realLockerHeard_data()
+    {
+        QTest::addColumn<QString>("locker");
+        QTest::addColumn<QString>("name"); // it owns, once it has started
+        QTest::addColumn<QStringList>("lock");
+#ifdef LIGHT_LOCKER
+        QTest::newRow("light-locker")
+            << LIGHT_LOCKER << "org.freedesktop.ScreenSaver" << QStringList{"--activate"};
+#endif
+#ifdef XFCE4_SCREENSAVER
+        QTest::newRow("xfce4-screensaver")
+            << XFCE4_SCREENSAVER << "org.xfce.ScreenSaver" << QStringList{"--lock"};
+#endif
+    }
+    void realLockerHeard()
+    {
+        QFETCH(QString, locker);
+        QFETCH(QString, name);
+        QFETCH(QStringList, lock);
+        QVERIFY(standIn({"notifications", "login1"}));
+        QProcess x;
+        x.start(XVFB, {"-displayfd", "1", "-nolisten", "tcp"});
+        QVERIFY(x.waitForReadyRead(10000));
+        const QByteArray display = ':' + x.readAllStandardOutput().trimmed();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", QString::fromLatin1(display));
+        env.insert("HOME", m_dir.path());
+        env.insert("XDG_CONFIG_HOME", m_dir.filePath("config"));
+        env.insert("GSETTINGS_BACKEND", "memory");
+        env.insert("NO_AT_BRIDGE", "1");
+        // What LightDM gives the sessions it starts, which light-locker asks for.
+        env.insert("XDG_SESSION_ID", "c1");
+        env.insert("XDG_SESSION_PATH", "/org/freedesktop/DisplayManager/Session0");
+        QProcess saver;
+        saver.setProcessEnvironment(env);
+        saver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        saver.start(locker, {});
+        auto end = qScopeGuard([&] {
+            saver.kill();
+            saver.waitForFinished();
+            x.kill();
+            x.waitForFinished();
+        });
+        QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+        QTRY_VERIFY_WITH_TIMEOUT(bus->isServiceRegistered(name), 20000);
+
+        SystemLockNotice notice;
+        const int box = notice.opened({"Сработал таймер в 12:00:03", "чайник"});
+        QTest::qWait(500);
+        QCOMPARE(notificationCalls(), QStringList());
+        QProcess command;
+        command.setProcessEnvironment(env);
+        command.start(locker + "-command", lock);
+        QVERIFY(command.waitForFinished(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(notificationCalls().size(), 1, 10000);
+        QVERIFY2(notificationCalls().first().contains(" Сработал таймер в 12:00:03 чайник "),
+                 qPrintable(notificationCalls().first()));
+        notice.answered(box);
+    }
+#endif
 
     // Without a notification server nothing changes, and the log says so once.
     void noServerSaysSoOnce()

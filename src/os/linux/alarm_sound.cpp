@@ -1,3 +1,6 @@
+// The alarm's sound through libcanberra, where its header was found at build time
+// (alarm_sound_silent.cpp otherwise): the desktop's sound theme, played by its sound server.
+#ifdef ALARM_HAVE_CANBERRA
 #include "os/AlarmSound.h"
 
 #include <QCoreApplication>
@@ -5,16 +8,13 @@
 #include <QPointer>
 #include <QTimer>
 
-#ifdef ALARM_HAVE_CANBERRA
 #include <canberra.h>
 #include <dlfcn.h>
-#endif
 
 // Why nothing rings, said once an outage (QT_LOGGING_RULES="alarm.sound.debug=true" for each
 // play).
 Q_LOGGING_CATEGORY(lcSound, "alarm.sound", QtInfoMsg)
 
-#ifdef ALARM_HAVE_CANBERRA
 namespace {
 // libcanberra, loaded when the first box rings: a program that never rings never loads it.
 struct Canberra {
@@ -53,7 +53,6 @@ constexpr int kPauseMs = 500;
 // server gone): a server that comes back is heard within a few seconds.
 constexpr int kRetryMs = 2000;
 } // namespace
-#endif
 
 // A QObject, as the report of a play comes to it from the event loop, unless it has gone.
 struct SystemAlarmSound::Platform : QObject {
@@ -68,9 +67,9 @@ struct SystemAlarmSound::Platform : QObject {
     }
     // Plays the sound once, or tries to.
     void play();
-#ifdef ALARM_HAVE_CANBERRA
     Canberra ca;
-    // Empty where libcanberra could not be loaded; then nothing is tried again.
+    // Why libcanberra could not be loaded, empty where it loaded; once it failed, nothing is
+    // tried again.
     QString unloadable;
     bool loadTried = false;
     ca_context* context = nullptr;
@@ -96,24 +95,19 @@ struct SystemAlarmSound::Platform : QObject {
         if (ringing)
             again.start(kRetryMs);
     }
-#endif
 };
 
 SystemAlarmSound::SystemAlarmSound(QObject* parent) : QObject(parent), d(new Platform)
 {
-#ifdef ALARM_HAVE_CANBERRA
     d->again.setSingleShot(true);
     connect(&d->again, &QTimer::timeout, d.get(), &Platform::play);
-#endif
 }
 
 SystemAlarmSound::~SystemAlarmSound()
 {
     stop();
-#ifdef ALARM_HAVE_CANBERRA
     if (d->context)
         d->ca.contextDestroy(d->context); // waits for its playing thread
-#endif
 }
 
 void SystemAlarmSound::start()
@@ -124,7 +118,6 @@ void SystemAlarmSound::start()
 
 void SystemAlarmSound::Platform::play()
 {
-#ifdef ALARM_HAVE_CANBERRA
     if (!ringing)
         return;
     if (!loadTried) {
@@ -168,12 +161,8 @@ void SystemAlarmSound::Platform::play()
     ca.proplistDestroy(props);
     if (e < 0)
         failed(QString::fromUtf8(ca.strerror(e)));
-#else
-    cannotRing(QStringLiteral("built without libcanberra"));
-#endif
 }
 
-#ifdef ALARM_HAVE_CANBERRA
 void SystemAlarmSound::Platform::played(quintptr made, int error)
 {
     qCDebug(lcSound) << "played" << error;
@@ -187,14 +176,12 @@ void SystemAlarmSound::Platform::played(quintptr made, int error)
         qCInfo(lcSound, "the alarm is heard again");
     again.start(kPauseMs);
 }
-#endif
 
 void SystemAlarmSound::stop()
 {
     d->ringing = false;
-#ifdef ALARM_HAVE_CANBERRA
     d->again.stop();
     if (d->context)
         d->ca.cancel(d->context, kPlayId);
-#endif
 }
+#endif // ALARM_HAVE_CANBERRA

@@ -1,23 +1,21 @@
 // A box's notification on a locked screen, through the desktop's notification server
-// (org.freedesktop.Notifications); the lock from the screen savers' and logind's own word.
+// (org.freedesktop.Notifications); the lock as SessionLock hears it.
 #include "os/LockNotice.h"
 
+#include "os/linux/dbus_ask.h"
 #include "os/linux/dbus_interfaces.h"
+#include "os/linux/session_lock.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMetaType>
-#include <QDBusObjectPath>
-#include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
-#include <QDBusVariant>
 #include <QImage>
 #include <QLoggingCategory>
 #include <QStandardPaths>
 
 #include <algorithm>
 #include <functional>
-#include <map>
 #include <optional>
 #include <vector>
 
@@ -31,22 +29,10 @@ const QString kServer = QStringLiteral("org.freedesktop.Notifications");
 const QString kServerPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kAppName = QStringLiteral("Будильник таймер");
 const QString kDesktopEntry = QStringLiteral("org.example.AlarmTimer");
-const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
-const QString kSessionInterface = QStringLiteral("org.freedesktop.login1.Session");
-const QString kLockedHint = QStringLiteral("LockedHint");
-
-// Calls `answered` with the reply (an error reply included) from the event loop, unless
-// `context` goes first.
-void ask(const QDBusConnection& bus, const QDBusMessage& call, QObject* context,
-         std::function<void(const QDBusMessage&)> answered)
-{
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), context);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
-                     [watcher, answered = std::move(answered)] {
-                         watcher->deleteLater();
-                         answered(watcher->reply());
-                     });
-}
+// The bus itself, and how long it may take to answer at the end (it answers at once).
+constexpr dbus::Interface kBus{"org.freedesktop.DBus", "/org/freedesktop/DBus",
+                               "org.freedesktop.DBus"};
+constexpr int kBusMs = 250;
 
 // The notification's picture where the program's icon is not installed (run from its build
 // tree): the image itself, as the "image-data" hint carries it (width, height, stride, alpha,
@@ -71,16 +57,6 @@ const QDBusArgument& operator>>(const QDBusArgument& arg, ImageData&)
 
 Q_DECLARE_METATYPE(ImageData)
 
-namespace
-{
-// The screen savers that say whether the screen is locked (GetActive, ActiveChanged): KDE's,
-// XFCE's and others' under freedesktop's name, GNOME Shell's under its own.
-constexpr dbus::Interface kGnomeScreenSaver{"org.gnome.ScreenSaver", "/org/gnome/ScreenSaver",
-                                            "org.gnome.ScreenSaver"};
-constexpr dbus::Interface kScreenSavers[] = {dbus::kScreenSaver, kGnomeScreenSaver};
-const QString kActiveChanged = QStringLiteral("ActiveChanged");
-} // namespace
-
 // The open boxes and their notifications; while one is open, what it hears of the lock and
 // of the notification server.
 class Notices : public QObject
@@ -91,19 +67,26 @@ public:
     explicit Notices(std::function<void()> showAsked) : m_showAsked(std::move(showAsked)) {}
     ~Notices() override
     {
-        // The program ends: what it still shows goes with it. Closes already sent are sent
-        // again and waited for, briefly, so that none is lost as the process ends.
-        for (const Open& b : m_boxes)
-            if (b.notification)
-                m_closing.push_back(b.notification);
-        for (uint id : m_closing)
-            m_session.call(closeNotification(id), QDBus::Block, 500);
+        // The program ends: what it still shows goes with it. The server, which may be slow or
+        // stuck, is not waited for; the bus is, as a process that ends at once may not have
+        // written what it sent last (Qt 6.8 did not, a few times in 200): the bus answers a
+        // question of its own only once it has taken all sent before, and hands that on to the
+        // server also after the program has gone.
+        bool withdrawn = false;
+        for (const Open& b : m_boxes) {
+            if (b.notification) {
+                withdraw(b.notification);
+                withdrawn = true;
+            }
+        }
+        if (withdrawn)
+            m_session.call(kBus.call(QStringLiteral("GetId")), QDBus::Block, kBusMs);
     }
 
     int opened(const LockNotice::Box& box)
     {
         m_boxes.push_back({++m_lastBox, box});
-        if (!m_watch)
+        if (!m_lock)
             watch();
         else if (locked())
             send(m_lastBox);
@@ -123,19 +106,6 @@ public:
     }
 
 private slots:
-    void freedesktopActive(bool active) { setLocked(dbus::kScreenSaver.service.data(), active); }
-    void gnomeActive(bool active) { setLocked(kGnomeScreenSaver.service.data(), active); }
-    void sessionChanged(const QString& interface, const QVariantMap& changed,
-                        const QStringList& invalidated)
-    {
-        if (interface != kSessionInterface)
-            return;
-        const auto hint = changed.find(kLockedHint);
-        if (hint != changed.end())
-            setLocked("logind", hint->toBool());
-        else if (invalidated.contains(kLockedHint))
-            askLockedHint();
-    }
     void actionInvoked(uint id, const QString& key)
     {
         for (const Open& b : m_boxes) {
@@ -170,15 +140,17 @@ private:
     {
         return dbus::call(kServer, kServerPath, kServer, member, args);
     }
-    static QDBusMessage closeNotification(uint id)
+    // The server's signals, heard while a box is open.
+    void serverSignals(bool heard)
     {
-        return toServer(QStringLiteral("CloseNotification"), {id});
-    }
-    // Where a screen saver's ActiveChanged is told.
-    static const char* activeSlot(const dbus::Interface& screenSaver)
-    {
-        return screenSaver.service == kGnomeScreenSaver.service ? SLOT(gnomeActive(bool))
-                                                                : SLOT(freedesktopActive(bool));
+        const auto hear = [this, heard](const QString& member, const char* slot) {
+            if (heard)
+                m_session.connect(kServer, kServerPath, kServer, member, this, slot);
+            else
+                m_session.disconnect(kServer, kServerPath, kServer, member, this, slot);
+        };
+        hear(QStringLiteral("ActionInvoked"), SLOT(actionInvoked(uint, QString)));
+        hear(QStringLiteral("NotificationClosed"), SLOT(notificationClosed(uint, uint)));
     }
 
     std::vector<Open>::iterator find(int box)
@@ -186,33 +158,19 @@ private:
         return std::find_if(m_boxes.begin(), m_boxes.end(),
                             [box](const Open& b) { return b.box == box; });
     }
-    bool locked() const
-    {
-        return std::any_of(m_locked.begin(), m_locked.end(),
-                           [](const auto& s) { return s.second; });
-    }
+    bool locked() const { return m_lock && m_lock->locked(); }
 
-    // From the first box's opening: the lock's sources and the server's signals.
+    // From the first box's opening: the lock, and the server's signals and comings and goings.
     void watch()
     {
-        m_watch = new QObject(this);
-        for (const dbus::Interface& s : kScreenSavers) {
-            m_session.connect(s.service, s.path, s.name, kActiveChanged, this, activeSlot(s));
-            const char* key = s.service.data();
-            ask(m_session, s.call(QStringLiteral("GetActive")),
-                m_watch, [this, key](const QDBusMessage& reply) {
-                    if (reply.type() == QDBusMessage::ReplyMessage)
-                        setLocked(key, reply.arguments().value(0).toBool());
-                });
-        }
-        watchSession();
-        m_session.connect(kServer, kServerPath, kServer, QStringLiteral("ActionInvoked"), this,
-                          SLOT(actionInvoked(uint, QString)));
-        m_session.connect(kServer, kServerPath, kServer, QStringLiteral("NotificationClosed"), this,
-                          SLOT(notificationClosed(uint, uint)));
-        auto* server = new QDBusServiceWatcher(kServer, m_session,
-                                               QDBusServiceWatcher::WatchForOwnerChange, m_watch);
-        connect(server, &QDBusServiceWatcher::serviceOwnerChanged, this,
+        m_lock = std::make_unique<SessionLock>([this](bool locked) {
+            if (locked)
+                sendAll();
+        });
+        serverSignals(true);
+        m_server = new QDBusServiceWatcher(kServer, m_session,
+                                           QDBusServiceWatcher::WatchForOwnerChange, this);
+        connect(m_server, &QDBusServiceWatcher::serviceOwnerChanged, this,
                 [this](const QString&, const QString& before, const QString& after) {
                     m_markup.reset();
                     if (!before.isEmpty()) {
@@ -225,78 +183,12 @@ private:
                 });
     }
 
-    // logind's word for this program's session, which a lock screen sets (LockedHint).
-    void watchSession()
-    {
-        if (!m_system.isConnected())
-            return;
-        ask(m_system,
-            dbus::call(dbus::kLogind.service,
-                       QStringLiteral("/org/freedesktop/login1/session/auto"), kProperties,
-                       QStringLiteral("Get"), {kSessionInterface, QStringLiteral("Id")}),
-            m_watch, [this](const QDBusMessage& reply) {
-                if (reply.type() != QDBusMessage::ReplyMessage)
-                    return; // no logind, or the program is in no session
-                const QString id =
-                    qvariant_cast<QDBusVariant>(reply.arguments().value(0)).variant().toString();
-                // Its changes come on the session's own path, not on "auto".
-                ask(m_system, dbus::kLogind.call(QStringLiteral("GetSession"), {id}),
-                    m_watch, [this](const QDBusMessage& reply) {
-                        if (reply.type() != QDBusMessage::ReplyMessage)
-                            return;
-                        m_sessionPath =
-                            qvariant_cast<QDBusObjectPath>(reply.arguments().value(0)).path();
-                        m_system.connect(dbus::kLogind.service, m_sessionPath, kProperties,
-                                         QStringLiteral("PropertiesChanged"), this,
-                                         SLOT(sessionChanged(QString, QVariantMap, QStringList)));
-                        askLockedHint();
-                    });
-            });
-    }
-    void askLockedHint()
-    {
-        if (!m_watch || m_sessionPath.isEmpty())
-            return;
-        ask(m_system,
-            dbus::call(dbus::kLogind.service, m_sessionPath, kProperties, QStringLiteral("Get"),
-                       {kSessionInterface, kLockedHint}),
-            m_watch, [this](const QDBusMessage& reply) {
-                if (reply.type() == QDBusMessage::ReplyMessage)
-                    setLocked(
-                        "logind",
-                        qvariant_cast<QDBusVariant>(reply.arguments().value(0)).variant().toBool());
-            });
-    }
-
     // With the last answer nothing more is asked or heard.
     void stopWatching()
     {
-        for (const dbus::Interface& s : kScreenSavers)
-            m_session.disconnect(s.service, s.path, s.name, kActiveChanged, this, activeSlot(s));
-        if (!m_sessionPath.isEmpty())
-            m_system.disconnect(dbus::kLogind.service, m_sessionPath, kProperties,
-                                QStringLiteral("PropertiesChanged"), this,
-                                SLOT(sessionChanged(QString, QVariantMap, QStringList)));
-        m_session.disconnect(kServer, kServerPath, kServer, QStringLiteral("ActionInvoked"), this,
-                             SLOT(actionInvoked(uint, QString)));
-        m_session.disconnect(kServer, kServerPath, kServer, QStringLiteral("NotificationClosed"),
-                             this, SLOT(notificationClosed(uint, uint)));
-        delete std::exchange(m_watch, nullptr);
-        m_sessionPath.clear();
-        m_locked.clear();
-    }
-
-    void setLocked(const char* source, bool on)
-    {
-        if (!m_watch)
-            return;
-        const bool before = locked();
-        m_locked[source] = on;
-        qCDebug(lcNotice, "%s says the screen is %s", source, on ? "locked" : "not locked");
-        if (before == locked())
-            return;
-        if (on)
-            sendAll();
+        m_lock.reset();
+        serverSignals(false);
+        delete std::exchange(m_server, nullptr);
     }
 
     void sendAll()
@@ -304,7 +196,6 @@ private:
         for (const Open& b : m_boxes)
             send(b.box);
     }
-
     // The server's word on markup first: a body is escaped only where markup is read.
     void send(int box)
     {
@@ -319,7 +210,7 @@ private:
         m_waiting.push_back(box);
         if (m_waiting.size() > 1)
             return; // already asked
-        ask(m_session, toServer(QStringLiteral("GetCapabilities")), this,
+        dbus::ask(m_session, toServer(QStringLiteral("GetCapabilities")), this,
             [this](const QDBusMessage& reply) {
                 const std::vector<int> waiting = std::exchange(m_waiting, {});
                 if (reply.type() != QDBusMessage::ReplyMessage) {
@@ -358,7 +249,7 @@ private:
                                                   .convertToFormat(QImage::Format_RGBA8888)}));
         }
         const QString body = *m_markup ? it->what.text.toHtmlEscaped() : it->what.text;
-        ask(m_session,
+        dbus::ask(m_session,
             toServer(QStringLiteral("Notify"),
                      {kAppName, uint(0), icon, it->what.summary, body,
                       QStringList{QStringLiteral("default"), QStringLiteral("Показать")}, hints,
@@ -382,12 +273,11 @@ private:
             });
     }
 
+    // No answer is awaited: there is nothing to do with it.
     void withdraw(uint id)
     {
         qCDebug(lcNotice, "notification %u withdrawn", id);
-        m_closing.push_back(id);
-        ask(m_session, closeNotification(id), this,
-            [this, id](const QDBusMessage&) { std::erase(m_closing, id); });
+        m_session.send(toServer(QStringLiteral("CloseNotification"), {id}));
     }
 
     void noServer(const QDBusMessage& reply)
@@ -400,16 +290,13 @@ private:
 
     std::function<void()> m_showAsked;
     QDBusConnection m_session = QDBusConnection::sessionBus();
-    QDBusConnection m_system = QDBusConnection::systemBus();
     std::vector<Open> m_boxes;
     int m_lastBox = 0;
-    // While a box is open: the calls and watchers of the watch, which its end takes away.
-    QObject* m_watch = nullptr;
-    std::map<QByteArray, bool> m_locked;
-    QString m_sessionPath;
+    // While a box is open.
+    std::unique_ptr<SessionLock> m_lock;
+    QDBusServiceWatcher* m_server = nullptr;
     std::optional<bool> m_markup;
     std::vector<int> m_waiting;
-    std::vector<uint> m_closing;
     bool m_toldNoServer = false;
 };
 
