@@ -1,6 +1,5 @@
 // The alarm's sound through libcanberra, where its header was found at build time
 // (alarm_sound_silent.cpp otherwise): the desktop's sound theme, played by its sound server.
-#ifdef ALARM_HAVE_CANBERRA
 #include "os/AlarmSound.h"
 
 #include <QCoreApplication>
@@ -184,4 +183,3 @@ void SystemAlarmSound::stop()
     if (d->context)
         d->ca.cancel(d->context, kPlayId);
 }
-#endif // ALARM_HAVE_CANBERRA

@@ -1,6 +1,5 @@
 // The alarm's sound where libcanberra's header was not found at build time (alarm_sound.cpp
 // otherwise): nothing rings, and the log says why, once.
-#ifndef ALARM_HAVE_CANBERRA
 #include "os/AlarmSound.h"
 
 #include <QLoggingCategory>
@@ -24,4 +23,3 @@ void SystemAlarmSound::start()
 }
 
 void SystemAlarmSound::stop() {}
-#endif // !ALARM_HAVE_CANBERRA
