@@ -98,14 +98,22 @@ start_kde() {
     # kwin's focus-stealing prevention at its default level, as most people have it, unless
     # KWIN_FOCUS_LEVEL says otherwise (0 none ... 4 extreme).
     printf '[Windows]\nFocusStealingPreventionLevel=%s\n' "${KWIN_FOCUS_LEVEL:-1}" >"$XDG_CONFIG_HOME/kwinrc"
+    # Plasma 6's kded is kded6, Plasma 5's kded5 (the two are not had together).
+    local kded version
+    kded=$(command -v kded6 || command -v kded5) || fail "no kded"
+    version=${kded##*kded}
     # As Plasma's session start-up tells its programs; kded loads the watcher only in Plasma.
-    export XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true KDE_SESSION_VERSION=5
+    export XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true KDE_SESSION_VERSION=$version
+    # Qt gives a program on Plasma its platform theme (Plasma 6's is a Qt 6 plugin: Breeze, its
+    # fonts, a taller menu bar). Named, it is also that of the controls measured off screen
+    # (person.sh), which no desktop gives a theme: a click lands where the person sees.
+    export QT_QPA_PLATFORMTHEME=kde
     E2E_WM=kwin start_desktop
     session_environment
     local log shell_log; log=$(mktemp) shell_log=$(mktemp)
     keep_log kded "$log"; keep_log plasmashell "$shell_log"
-    kded5 >"$log" 2>&1 & pids+=($!)
-    wait_for "$T" watcher_up || fail "kded5 started no notifier watcher: $(tail -5 "$log")"
+    "$kded" >"$log" 2>&1 & pids+=($!)
+    wait_for "$T" watcher_up || fail "kded$version started no notifier watcher: $(tail -5 "$log")"
     plasmashell --no-respawn >"$shell_log" 2>&1 & pids+=($!)
     wait_for 60 host_up || fail "plasmashell hosts no notifier items: $(tail -5 "$shell_log")"
 }
