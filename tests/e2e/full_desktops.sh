@@ -132,8 +132,8 @@ start_gnome() {
     here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
     export XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_TYPE=wayland GSETTINGS_BACKEND=keyfile
     unset QT_QPA_PLATFORM
-    mkdir -p "$XDG_CONFIG_HOME/glib-2.0/settings" "$ext"
-    cp -r "$here/gnome-extension" "$ext/alarm-timer-tests@localhost"
+    mkdir -p "$XDG_CONFIG_HOME/glib-2.0/settings" "$ext/alarm-timer-tests@localhost"
+    gnome_extension "$here/gnome-extension" "$ext/alarm-timer-tests@localhost"
     cat >"$XDG_CONFIG_HOME/glib-2.0/settings/keyfile" <<'EOF2'
 [org/gnome/shell]
 enabled-extensions=['ubuntu-appindicators@ubuntu.com', 'alarm-timer-tests@localhost']
@@ -159,8 +159,26 @@ EOF2
     export DISPLAY XAUTHORITY WAYLAND_DISPLAY="e2e-$$"
     session_environment
     wait_for 60 host_up || fail "GNOME Shell's AppIndicator extension hosts no notifier items: $(tail -5 "$log")"
+    wait_for "$T" gnome_tests_up ||
+        fail "$(gnome-shell --version) did not enable the tests' extension: $(grep -i -m3 -A2 alarm-timer-tests "$log")"
     wait_for "$T" bash -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
         fail "GNOME Shell manages no X windows: $(tail -5 "$log")"
+}
+# Whether the tests' extension has put its object on the bus (the shell then has started and
+# left its overview).
+gnome_tests_up() {
+    dbus-send --session --print-reply --dest=org.gnome.Shell /org/example/AlarmTimerTests \
+        org.freedesktop.DBus.Introspectable.Introspect 2>/dev/null | grep -q org.example.AlarmTimerTests
+}
+# gnome_extension FROM TO: the tests' extension in the format the shell loads, its shared part
+# (tests.js) within: an ES module from GNOME Shell 45 on, a script of the shell's imports before.
+gnome_extension() {
+    local major format
+    major=$(gnome-shell --version | grep -o '[0-9][0-9]*' | head -1)
+    if [ "$major" -ge 45 ]; then format=module; else format=legacy; fi
+    cp "$1/metadata.json" "$2/"
+    awk -v shared="$1/tests.js" '$0 == "// @include tests.js" {while ((getline line < shared) > 0) print line; next}
+        {print}' "$1/extension-$format.js" >"$2/extension.js"
 }
 # A GNOME Shell that was killed leaves its X displays' lock files and sockets behind.
 gnome_leftovers() {
