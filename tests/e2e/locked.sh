@@ -137,12 +137,26 @@ plasma_open() {
          $1 == "closed" {delete open[$2]}
          END {for (id in open) print id}' "$watched"
 }
+# GNOME's own service, org.gnome.Shell.Notifications (gjs), which owns the server's name and
+# passes each call on to the shell (GNOME Shell 48 starts it itself), where it can run; else
+# the tests' extension stands in for it, as it does.
+gnome_service() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.StartServiceByName \
+        string:org.gnome.Shell.Notifications uint32:0 >/dev/null 2>&1
+}
 start_server() {
     case $server in
         dunst) dunst >>"$server_log" 2>&1 & SERVER=$!; pids+=($SERVER) ;;
         xfce4-notifyd)
             /usr/lib/x86_64-linux-gnu/xfce4/notifyd/xfce4-notifyd >>"$server_log" 2>&1 & SERVER=$!; pids+=($SERVER) ;;
-        gnome-shell) shell_tests ServeNotifications true >/dev/null ;;
+        gnome-shell)
+            if [ -z "${gnome_server:-}" ]; then
+                if gnome_service; then gnome_server=service; else gnome_server=extension; fi
+            fi
+            case $gnome_server in
+                service) gnome_service || fail "org.gnome.Shell.Notifications did not start again" ;;
+                extension) shell_tests ServeNotifications true >/dev/null ;;
+            esac ;;
         plasma)
             if [ -z "${PLASMASHELL:-}" ]; then
                 plasmashell --no-respawn >>"$server_log" 2>&1 & PLASMASHELL=$!; pids+=($PLASMASHELL)
@@ -154,7 +168,13 @@ start_server() {
 # As a crash or an update ends it.
 stop_server() {
     case $server in
-        gnome-shell) shell_tests ServeNotifications false >/dev/null ;;
+        gnome-shell)
+            case $gnome_server in
+                service) kill "$(dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+                    org.freedesktop.DBus.GetConnectionUnixProcessID string:org.gnome.Shell.Notifications |
+                    awk '$1 == "uint32" {print $2}')" ;;
+                extension) shell_tests ServeNotifications false >/dev/null ;;
+            esac ;;
         plasma) kill "$PLASMASHELL"; PLASMASHELL= ;;
         *) kill "$SERVER" ;;
     esac
