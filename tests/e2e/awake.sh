@@ -23,22 +23,26 @@ start_desktop tray
 start_session_manager
 REASON="Запущен будильник или таймер"
 case ${E2E_AWAKE:?} in
-    xfce) export XDG_CURRENT_DESKTOP=XFCE; services=(xfce4-power-manager)
+    xfce) desktop=XFCE; services=(xfce4-power-manager)
           HELD="Будильник таймер|" ;;  # it shows no reasons
-    xfce-portal-gtk) export XDG_CURRENT_DESKTOP=XFCE; services=(xfce4-power-manager portal-gtk)
+    xfce-portal-gtk) desktop=XFCE; services=(xfce4-power-manager portal-gtk)
           HELD="Будильник таймер|" ;;
-    kde) export XDG_CURRENT_DESKTOP=KDE; services=(powerdevil)
+    kde) desktop=KDE; services=(powerdevil)
          HELD="Будильник таймер|$REASON" ;;
-    gnome) export XDG_CURRENT_DESKTOP=GNOME; services=(gnome-session)
+    gnome) desktop=GNOME; services=(gnome-session)
            HELD="org.example.AlarmTimer|$REASON|4" ;;
-    gnome-portal) export XDG_CURRENT_DESKTOP=GNOME; services=(gnome-session portal-gtk)
+    gnome-portal) desktop=GNOME; services=(gnome-session portal-gtk)
                   HELD="org.example.AlarmTimer|$REASON|4" ;;
     *) fail "unknown set-up $E2E_AWAKE" ;;
 esac
 SERVICE=${services[0]}
-start_power_service "$SERVICE"
+# The services are told their desktop, as they behave by it; the program is not: it finds
+# whichever answers. (Told KDE, Qt 6 takes Plasma 6's platform theme where installed, whose
+# tray has no icon without Plasma's notifier watcher, none here.)
+start_service() { XDG_CURRENT_DESKTOP=$desktop start_power_service "$1"; }
+start_service "$SERVICE"
 service_pid=${pids[${#pids[@]}-1]}
-for s in "${services[@]:1}"; do start_power_service "$s"; done
+for s in "${services[@]:1}"; do start_service "$s"; done
 held() { [ "$(inhibitors "$SERVICE")" = "$HELD" ]; }
 none_held() { [ -z "$(inhibitors "$SERVICE")" ]; }
 # expect_held STEP / expect_let_go STEP: what the service holds comes to that.
@@ -79,7 +83,7 @@ if [ -n "$restart_by" ]; then
         wait_for "$T" eval '! alive '"$service_pid" || fail "$SERVICE did not end"
         wait_for "$T" eval '[ "$(grep -ac "idle suspend: .* left the bus" "$LOG")" = '$n' ]' ||
             fail "the program did not say once that its holder left"
-        start_power_service "$SERVICE"
+        start_service "$SERVICE"
         service_pid=${pids[${#pids[@]}-1]}
         expect_held "$SERVICE started again ($n)"
     done

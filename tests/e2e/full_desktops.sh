@@ -98,14 +98,22 @@ start_kde() {
     # kwin's focus-stealing prevention at its default level, as most people have it, unless
     # KWIN_FOCUS_LEVEL says otherwise (0 none ... 4 extreme).
     printf '[Windows]\nFocusStealingPreventionLevel=%s\n' "${KWIN_FOCUS_LEVEL:-1}" >"$XDG_CONFIG_HOME/kwinrc"
+    # Plasma 6's kded is kded6, Plasma 5's kded5 (the two are not had together).
+    local kded version
+    kded=$(command -v kded6 || command -v kded5) || fail "no kded"
+    version=${kded##*kded}
     # As Plasma's session start-up tells its programs; kded loads the watcher only in Plasma.
-    export XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true KDE_SESSION_VERSION=5
+    export XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true KDE_SESSION_VERSION=$version
+    # Qt gives a program on Plasma its platform theme (Plasma 6's is a Qt 6 plugin: Breeze, its
+    # fonts, a taller menu bar). Named, it is also that of the controls measured off screen
+    # (person.sh), which no desktop gives a theme: a click lands where the person sees.
+    export QT_QPA_PLATFORMTHEME=kde
     E2E_WM=kwin start_desktop
     session_environment
     local log shell_log; log=$(mktemp) shell_log=$(mktemp)
     keep_log kded "$log"; keep_log plasmashell "$shell_log"
-    kded5 >"$log" 2>&1 & pids+=($!)
-    wait_for "$T" watcher_up || fail "kded5 started no notifier watcher: $(tail -5 "$log")"
+    "$kded" >"$log" 2>&1 & pids+=($!)
+    wait_for "$T" watcher_up || fail "kded$version started no notifier watcher: $(tail -5 "$log")"
     plasmashell --no-respawn >"$shell_log" 2>&1 & pids+=($!)
     wait_for 60 host_up || fail "plasmashell hosts no notifier items: $(tail -5 "$shell_log")"
 }
@@ -124,8 +132,8 @@ start_gnome() {
     here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
     export XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_TYPE=wayland GSETTINGS_BACKEND=keyfile
     unset QT_QPA_PLATFORM
-    mkdir -p "$XDG_CONFIG_HOME/glib-2.0/settings" "$ext"
-    cp -r "$here/gnome-extension" "$ext/alarm-timer-tests@localhost"
+    mkdir -p "$XDG_CONFIG_HOME/glib-2.0/settings" "$ext/alarm-timer-tests@localhost"
+    gnome_extension "$here/gnome-extension" "$ext/alarm-timer-tests@localhost"
     cat >"$XDG_CONFIG_HOME/glib-2.0/settings/keyfile" <<'EOF2'
 [org/gnome/shell]
 enabled-extensions=['ubuntu-appindicators@ubuntu.com', 'alarm-timer-tests@localhost']
@@ -151,8 +159,26 @@ EOF2
     export DISPLAY XAUTHORITY WAYLAND_DISPLAY="e2e-$$"
     session_environment
     wait_for 60 host_up || fail "GNOME Shell's AppIndicator extension hosts no notifier items: $(tail -5 "$log")"
+    wait_for "$T" gnome_tests_up ||
+        fail "$(gnome-shell --version) did not enable the tests' extension: $(grep -i -m3 -A2 alarm-timer-tests "$log")"
     wait_for "$T" bash -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
         fail "GNOME Shell manages no X windows: $(tail -5 "$log")"
+}
+# Whether the tests' extension has put its object on the bus (the shell then has started and
+# left its overview).
+gnome_tests_up() {
+    dbus-send --session --print-reply --dest=org.gnome.Shell /org/example/AlarmTimerTests \
+        org.freedesktop.DBus.Introspectable.Introspect 2>/dev/null | grep -q org.example.AlarmTimerTests
+}
+# gnome_extension FROM TO: the tests' extension in the format the shell loads, its shared part
+# (tests.js) within: an ES module from GNOME Shell 45 on, a script of the shell's imports before.
+gnome_extension() {
+    local major format
+    major=$(gnome-shell --version | grep -o '[0-9][0-9]*' | head -1)
+    if [ "$major" -ge 45 ]; then format=module; else format=legacy; fi
+    cp "$1/metadata.json" "$2/"
+    awk -v shared="$1/tests.js" '$0 == "// @include tests.js" {while ((getline line < shared) > 0) print line; next}
+        {print}' "$1/extension-$format.js" >"$2/extension.js"
 }
 # A GNOME Shell that was killed leaves its X displays' lock files and sockets behind.
 gnome_leftovers() {

@@ -137,12 +137,26 @@ plasma_open() {
          $1 == "closed" {delete open[$2]}
          END {for (id in open) print id}' "$watched"
 }
+# GNOME's own service, org.gnome.Shell.Notifications (gjs), which owns the server's name and
+# passes each call on to the shell (GNOME Shell 48 starts it itself), where it can run; else
+# the tests' extension stands in for it, as it does.
+gnome_service() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.StartServiceByName \
+        string:org.gnome.Shell.Notifications uint32:0 >/dev/null 2>&1
+}
 start_server() {
     case $server in
         dunst) dunst >>"$server_log" 2>&1 & SERVER=$!; pids+=($SERVER) ;;
         xfce4-notifyd)
             /usr/lib/x86_64-linux-gnu/xfce4/notifyd/xfce4-notifyd >>"$server_log" 2>&1 & SERVER=$!; pids+=($SERVER) ;;
-        gnome-shell) shell_tests ServeNotifications true >/dev/null ;;
+        gnome-shell)
+            if [ -z "${gnome_server:-}" ]; then
+                if gnome_service; then gnome_server=service; else gnome_server=extension; fi
+            fi
+            case $gnome_server in
+                service) gnome_service || fail "org.gnome.Shell.Notifications did not start again" ;;
+                extension) shell_tests ServeNotifications true >/dev/null ;;
+            esac ;;
         plasma)
             if [ -z "${PLASMASHELL:-}" ]; then
                 plasmashell --no-respawn >>"$server_log" 2>&1 & PLASMASHELL=$!; pids+=($PLASMASHELL)
@@ -154,7 +168,13 @@ start_server() {
 # As a crash or an update ends it.
 stop_server() {
     case $server in
-        gnome-shell) shell_tests ServeNotifications false >/dev/null ;;
+        gnome-shell)
+            case $gnome_server in
+                service) kill "$(dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+                    org.freedesktop.DBus.GetConnectionUnixProcessID string:org.gnome.Shell.Notifications |
+                    awk '$1 == "uint32" {print $2}')" ;;
+                extension) shell_tests ServeNotifications false >/dev/null ;;
+            esac ;;
         plasma) kill "$PLASMASHELL"; PLASMASHELL= ;;
         *) kill "$SERVER" ;;
     esac
@@ -178,12 +198,24 @@ print("|".join(n[k]["data"] for k in ("appname", "summary", "body", "message", "
     xfce4-notifyd)
         bubbles() { xdotool search --onlyvisible --class xfce4-notifyd 2>/dev/null || true; }
         notes() { bubbles | grep -c . || true; }
-        # Its log, newest entry last.
+        # The newest entry of its log, "name|summary|body|id0,label0,id1" (its first action's id
+        # and label, and the second's id, none here): 0.9 keeps the log in SQLite, the program
+        # named by the desktop entry (app_id) and the actions one NUL-ended string each; before
+        # 0.9 it was a key file, one group an entry, newest last.
         latest() {
-            python3 - "$XDG_CACHE_HOME/xfce4/notifyd/log" <<'PY'
-import configparser, sys
+            python3 - "$XDG_CACHE_HOME/xfce4/notifyd" <<'PY'
+import configparser, os, sqlite3, sys
+db = os.path.join(sys.argv[1], "log.sqlite")
+if os.path.exists(db):
+    c = sqlite3.connect("file:%s?mode=ro" % db, uri=True)
+    n = c.execute("SELECT app_id, summary, body, actions FROM notifications"
+                  " ORDER BY timestamp DESC LIMIT 1").fetchone()
+    if not n: sys.exit(1)
+    actions = bytes(n[3] or b"").decode("utf-8").split("\0") + ["", "", ""]
+    print("|".join(v or "" for v in n[:3]) + "|" + ",".join(actions[:3]))
+    sys.exit(0)
 c = configparser.RawConfigParser(strict=False, interpolation=None)
-c.read(sys.argv[1], encoding="utf-8")
+c.read(os.path.join(sys.argv[1], "log"), encoding="utf-8")
 if not c.sections(): sys.exit(1)
 s = c[c.sections()[-1]]
 print("|".join(s.get(k, "") for k in ("app_name", "summary", "body")) +
@@ -191,7 +223,8 @@ print("|".join(s.get(k, "") for k in ("app_name", "summary", "body")) +
 PY
         }
         # It shows the one action as a button at the bubble's foot on the right (55 pixels in
-        # from the edge, 31 up, on Debian 12's theme); a click elsewhere on the bubble dismisses it.
+        # from the edge, 31 up, in 0.7 and 0.9 alike on Debian's theme); a click elsewhere on
+        # the bubble dismisses it.
         invoke() {
             local b w h; b=$(bubbles | head -1)
             w=$(xwininfo -id "$b" | awk '/Width:/ {print $2}'); h=$(xwininfo -id "$b" | awk '/Height:/ {print $2}')

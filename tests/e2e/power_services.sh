@@ -48,7 +48,11 @@ start_power_service() {
         local conf=${XDG_CONFIG_HOME:-$HOME/.config}/gnome-session/sessions none; none=$(mktemp -d)
         mkdir -p "$conf"
         printf '[GNOME Session]\nName=e2e\nRequiredComponents=\n' >"$conf/e2e-power.session"
-        /usr/libexec/gnome-session-binary --builtin --session=e2e-power --autostart="$none" \
+        # Not under systemd: gnome-session 43 is told so (--builtin); 48 has no other way, and
+        # no such option.
+        local builtin=
+        /usr/libexec/gnome-session-binary --help 2>/dev/null | grep -q -- --builtin && builtin=--builtin
+        /usr/libexec/gnome-session-binary $builtin --session=e2e-power --autostart="$none" \
             >/dev/null 2>&1 & pids+=($!)
         wait_for "${T:-20}" power_owned org.gnome.SessionManager ;;
     portal-gtk)

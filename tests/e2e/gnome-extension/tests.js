@@ -1,8 +1,7 @@
-// A desktop as a person finds it after logging in: windows take the focus, where GNOME Shell
-// started headless stays in its overview, where no window has it.
-const { Gio, GLib } = imports.gi;
-const Main = imports.ui.main;
-const MessageTray = imports.ui.messageTray;
+// The tests' extension, shared by its two formats (extension-legacy.js for GNOME Shell 43 and
+// 44, extension-module.js from 45 on), which give it Gio, GLib, Main and MessageTray and call
+// enableTests(). A desktop as a person finds it after logging in: windows take the focus,
+// where GNOME Shell started headless stays in its overview, where no window has it.
 
 // What the tests read of the shell's own notifications, on the session bus as org.gnome.Shell:
 // the notifications in the message tray as the shell keeps them, and the one a person clicks.
@@ -33,6 +32,8 @@ const NotificationsIface = `<node><interface name="org.freedesktop.Notifications
   <signal name="ActionInvoked"><arg type="u"/><arg type="s"/></signal>
 </interface></node>`;
 const NotificationsPath = '/org/freedesktop/Notifications';
+// What GNOME Shell 48's server was given with each notification, by its id (keepGiven).
+const given = new Map();
 
 class NotificationsService {
     constructor() {
@@ -89,7 +90,14 @@ class NotificationsService {
                     invocation.return_gerror(e);
                     return;
                 }
-                params[6] = {...params[6], 'sender-pid': new GLib.Variant('u', pid)};
+                // The caller's process under the hint's name in 43 and in 48, where its bus
+                // name comes too.
+                params[6] = {
+                    ...params[6],
+                    'sender-pid': new GLib.Variant('u', pid),
+                    'x-shell-sender-pid': new GLib.Variant('u', pid),
+                    'x-shell-sender': new GLib.Variant('s', sender),
+                };
                 this._toShell('Notify', new GLib.Variant('(susssasa{sv}i)', params), '(u)',
                     invocation, reply => this._senders.set(reply.deepUnpack()[0], sender));
             });
@@ -115,6 +123,39 @@ function trayNotifications() {
     return list;
 }
 
+// GNOME Shell 48's server keeps a notification alone, by its id: the program's name, the
+// actions and the caller's process it was given with it are kept here as it takes each.
+function keepGiven() {
+    const daemon = Main.notificationDaemon?._fdoNotificationDaemon;
+    if (!daemon || !(daemon._notifications instanceof Map))
+        return;
+    const notify = daemon.NotifyAsync;
+    daemon.NotifyAsync = function (params, invocation) {
+        const [app, replacesId, , , , actions, hints] = params;
+        const pid = hints['x-shell-sender-pid']?.deepUnpack() ?? 0;
+        const next = this._nextNotificationId;
+        notify.call(this, params, invocation);
+        given.set(this._nextNotificationId !== next ? next : replacesId, {app, actions, pid});
+    };
+}
+
+// What the server was given for a notification in the tray, as {app, actions, pid}: GNOME
+// Shell 43's keeps it beside the notification, the process in its source.
+function givenFor(source, n) {
+    const daemon = Main.notificationDaemon?._fdoNotificationDaemon;
+    if (!daemon)
+        return null;
+    if (daemon._notifications instanceof Map) {
+        for (const [id, kept] of daemon._notifications) {
+            if (kept === n)
+                return given.get(id) ?? null;
+        }
+        return null;
+    }
+    const sent = Object.values(daemon._notifications).find(d => d.notification === n);
+    return sent ? {app: sent.appName, actions: sent.actions, pid: source.pid} : null;
+}
+
 class Tests {
     constructor() {
         this._service = null;
@@ -133,17 +174,17 @@ class Tests {
     // Each notification: its source's title and process, the program's name, the title and
     // body, the urgency, and the actions the server was given for it.
     Notifications() {
-        const daemon = Main.notificationDaemon?._fdoNotificationDaemon;
         return JSON.stringify(trayNotifications().map(({source, n}) => {
-            const sent = daemon && Object.values(daemon._notifications).find(d => d.notification === n);
+            const given = givenFor(source, n);
             return {
                 source: source.title,
-                pid: source.pid ?? 0,
-                app: sent ? sent.appName : '',
+                pid: given?.pid ?? 0,
+                app: given?.app ?? '',
                 title: n.title,
-                body: n.bannerBodyText,
+                // The body as shown: bannerBodyText in 43, the body property from 46 on.
+                body: 'bannerBodyText' in n ? n.bannerBodyText : n.body,
                 critical: n.urgency === MessageTray.Urgency.CRITICAL,
-                actions: sent ? sent.actions : [],
+                actions: given?.actions ?? [],
             };
         }));
     }
@@ -159,15 +200,27 @@ class Tests {
 }
 let tests = null;
 
-function init() {}
-
-function enable() {
-    if (Main.layoutManager._startingUp)
-        Main.layoutManager.connect('startup-complete', () => Main.overview.hide());
-    else
+// The tests' object comes on the bus once the shell has started and has left its overview, as
+// a person finds the desktop after logging in: the tests start then.
+function enableTests() {
+    keepGiven();
+    const ready = () => {
+        tests = Gio.DBusExportedObject.wrapJSObject(TestsIface, new Tests());
+        tests.export(Gio.DBus.session, '/org/example/AlarmTimerTests');
+    };
+    const leaveOverview = () => {
+        if (!Main.overview.visible) {
+            ready();
+            return;
+        }
+        const id = Main.overview.connect('hidden', () => {
+            Main.overview.disconnect(id);
+            ready();
+        });
         Main.overview.hide();
-    tests = Gio.DBusExportedObject.wrapJSObject(TestsIface, new Tests());
-    tests.export(Gio.DBus.session, '/org/example/AlarmTimerTests');
+    };
+    if (Main.layoutManager._startingUp)
+        Main.layoutManager.connect('startup-complete', leaveOverview);
+    else
+        leaveOverview();
 }
-
-function disable() {}
