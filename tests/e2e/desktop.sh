@@ -87,11 +87,27 @@ xdo_search() {
     local out err n
     err=$(mktemp)
     for n in $(seq 1 20); do
-        if out=$(xdotool search "$@" 2>"$err"); then rm -f "$err"; echo "$out"; return 0; fi
+        if out=$(xdotool search "$@" 2>"$err"); then
+            rm -f "$err"
+            out=$(not_frames <<<"$out")
+            echo "$out"
+            [ -n "$out" ]
+            return
+        fi
         grep -q 'X Error' "$err" || { rm -f "$err"; echo "$out"; return 1; }
     done
     rm -f "$err"
     return 1
+}
+
+# The windows listed on standard input but the frames that GNOME Shell 48 draws around X
+# windows in a client of its own (mutter-x11-frames), each named as the window it frames.
+not_frames() {
+    local w
+    while read -r w; do
+        [ -n "$w" ] || continue
+        xprop -id "$w" WM_CLASS 2>/dev/null | grep -q '"mutter-x11-frames"' || echo "$w"
+    done
 }
 
 # Waits up to $1 seconds for the command in the remaining arguments to succeed.
