@@ -67,6 +67,9 @@ esac
 # everything the sink plays, as 8 kHz 16-bit samples (a second is 16000 bytes).
 servers=0
 server_pids=()
+takes_connections() {
+    python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).connect(sys.argv[1])' "$1"
+}
 start_pulse() {
     servers=$((servers + 1))
     if [ "$sound" = pulseaudio ]; then
@@ -83,9 +86,11 @@ start_pulse() {
             log=$work/$part-$servers.log
             env "${pw_env[@]}" "$part" >"$log" 2>&1 & server_pids+=($!); pids+=($!)
             keep_log "$part-$servers" "$log"
-            # WirePlumber and pipewire-pulse are PipeWire's clients: its socket comes first.
+            # WirePlumber and pipewire-pulse are PipeWire's clients, and give up when it is not
+            # there: they start once its socket takes connections (a killed PipeWire leaves
+            # its socket's file behind, which a client is refused on).
             if [ "$part" = pipewire ]; then
-                wait_for "$T" test -S "$work/pw-run/pipewire-0" || fail "PipeWire did not start: $(cat "$log")"
+                wait_for "$T" takes_connections "$work/pw-run/pipewire-0" || fail "PipeWire did not start: $(cat "$log")"
             fi
         done
         wait_for "$T" pactl info || fail "pipewire-pulse did not start: $(cat "$log")"
@@ -108,7 +113,7 @@ stop_pulse() {
     wait_for "$T" eval '! pactl info' || fail "the sound server did not end"
 }
 start_pulse
-server_name=$(pactl info | sed -n "s/^Server Name: //p"); step "sound server: $server_name"; echo "# sound server: $server_name"
+server_name=$(pactl info | sed -n "s/^Server Name: //p; s/^Server Version: /version /p" | paste -sd " "); step "sound server: $server_name"; echo "# sound server: $server_name"
 
 recorded() { stat -c %s "$rec"; }
 recorded_past() { [ "$(recorded)" -ge "$1" ]; }
