@@ -19,7 +19,9 @@ deb=$(ls alarm-timer_*.deb)
 # files), but for the issues resources/linux/metainfo-allowed-issues allows by tag, where this
 # appstreamcli knows the tag. Lintian knows no such allowance: where appstream fails the
 # metainfo for those alone (1.0 for its missing homepage), lintian's one line saying so, which
-# names no issue, is what this validation has just explained, and is not its report.
+# names no issue, is what this validation has just explained, and is not its report. (The
+# package carries no lintian override for it: Debian 12's lintian does not know the tag and
+# calls the override an error, alien-tag.)
 tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT  # and in cleanup, below
 dpkg-deb -x "$deb" "$tree"
