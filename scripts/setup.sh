@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and running need, only those missing; with --tests
 # also those the tests need (--no-desktops: all but the desktops people use, about 1 GB); and any
-# packages named as arguments.
+# packages named as arguments. It removes nothing: a package that would take away one installed
+# is left out, and named with what it would remove.
 # Usage: scripts/setup.sh [--tests [--no-desktops]] [package...]
 set -euo pipefail
 # Build: compiler, CMake, Ninja, Qt (libgl-dev for Qt's GL headers), Qt's Russian texts
