@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and running need, only those missing; with --tests
 # also those the tests need (--no-desktops: all but the desktops people use, about 1 GB); and any
-# packages named as arguments.
+# packages named as arguments. It removes nothing: a package that would take away one installed
+# is left out, and named with what it would remove.
 # Usage: scripts/setup.sh [--tests [--no-desktops]] [package...]
 set -euo pipefail
 # Build: compiler, CMake, Ninja, Qt (libgl-dev for Qt's GL headers), Qt's Russian texts
@@ -22,15 +23,17 @@ pkgs=(g++ cmake ninja-build qt6-base-dev libgl-dev qt6-translations-l10n libcanb
 #   MinGW-w64 and pkg-config to cross-compile the Windows files and Wine to run them (locales:
 #   a Russian locale for the Windows release's test, tesseract-ocr-rus to read its windows back
 #   at each display scale, unzip for its portable zip),
-#   desktop-file-utils and appstream to validate the desktop entry and metainfo; a private
-#   sound server to hear the program (pulseaudio, and pulseaudio-utils to record it); the Debian
+#   desktop-file-utils and appstream to validate the desktop entry and metainfo; the sound
+#   servers people run, each started privately to hear the program (pulseaudio; pipewire with
+#   wireplumber and pipewire-pulse), and pulseaudio-utils to record from either; the Debian
 #   package made (dpkg-dev and file for its dependencies), checked (lintian) and installed on
 #   a minimal Debian (debootstrap); two notification servers (dunst, xfce4-notifyd) to see the
 #   notification a box sends on a locked screen.
 tests=(xvfb xauth xdotool trayer openbox icewm xfwm4 libx11-dev libsm-dev weston xwayland x11-utils
        x11-xserver-utils dbus dbus-bin procps at-spi2-core python3-gi gir1.2-atspi-2.0 orca
        g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 pkg-config wine wine64 locales
-       tesseract-ocr tesseract-ocr-rus unzip desktop-file-utils appstream pulseaudio pulseaudio-utils dpkg-dev file lintian debootstrap
+       tesseract-ocr tesseract-ocr-rus unzip desktop-file-utils appstream pulseaudio-utils
+       pulseaudio pipewire wireplumber pipewire-pulse dpkg-dev file lintian debootstrap
        dunst xfce4-notifyd)
 # The desktops people use, each with its window manager and its panel's tray (xfce4-panel and
 # xfce4-session for XFCE; kwin-x11, plasma-workspace and plasma-desktop for KDE Plasma;
@@ -75,5 +78,23 @@ if [ ${#missing[@]} -gt 0 ]; then
     done
   }
   apt_get update -qq
-  apt_get install -y -qq --no-install-recommends "${missing[@]}"
+  # Nothing this machine has is removed: a package whose install would remove one is left
+  # out, and said (a Debian 13 desktop's pipewire-audio conflicts with pulseaudio; the tests
+  # that need what is left out are left out at configure, by name). --no-remove makes apt stop
+  # rather than remove, should packages allowed one by one still clash together.
+  removes() { apt-get -s install --no-install-recommends "$@" 2>/dev/null | sed -n 's/^Remv \([^ ]*\).*/\1/p'; }
+  if [ -n "$(removes "${missing[@]}")" ]; then
+    kept=()
+    for p in "${missing[@]}"; do
+      gone=$(removes "$p" | tr '\n' ' ')
+      if [ -n "$gone" ]; then
+        echo "setup.sh: leaves out $p: installing it would remove ${gone% } (installed here)" >&2
+      else
+        kept+=("$p")
+      fi
+    done
+    missing=("${kept[@]}")
+  fi
+  [ ${#missing[@]} = 0 ] ||
+      apt_get install -y -qq --no-install-recommends --no-remove "${missing[@]}"
 fi

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package as a person installs it: lintian finds nothing to report; on a minimal
-# Debian 12 made by debootstrap, `apt-get install ./alarm-timer_*.deb` pulls its dependencies,
+# Debian of the release it was built on (its dependencies are that release's libraries: a
+# package built on Debian 13 needs libc6 2.38 and Qt's t64 libraries, which Debian 12 lacks),
+# made by debootstrap, `apt-get install ./alarm-timer_*.deb` pulls its dependencies,
 # the installed program shows its window, the desktop entry validates and names the installed
 # program, and `apt-get remove` leaves no file of it behind. Needs root (debootstrap, chroot);
 # the minimal Debian is made once and kept in the build folder.
@@ -13,13 +15,35 @@ cd "$build"
 rm -f alarm-timer_*.deb
 cpack -G DEB >/dev/null
 deb=$(ls alarm-timer_*.deb)
-# Lintian refuses to run as root without saying so; what it reports fails the step.
-report=$(lintian "$deb" 2>&1 | grep -v 'running with root privileges' || true)
-[ -z "$report" ] || { echo "FAIL: lintian: $report"; exit 1; }
-echo "ok - lintian reports nothing on $deb"
+# The packaged metainfo, validated as lintian does (appstreamcli validate-tree on the package's
+# files), but for the issues resources/linux/metainfo-allowed-issues allows by tag, where this
+# appstreamcli knows the tag. Lintian knows no such allowance: where appstream fails the
+# metainfo for those alone (1.0 for its missing homepage), lintian's one line saying so, which
+# names no issue, is what this validation has just explained, and is not its report. (The
+# package carries no lintian override for it: Debian 12's lintian does not know the tag and
+# calls the override an error, alien-tag.)
+tree=$(mktemp -d)
+trap 'rm -rf "$tree"' EXIT  # and in cleanup, below
+dpkg-deb -x "$deb" "$tree"
+allowed=()
+for tag in $(grep -v '^#' "$(dirname "$0")/../resources/linux/metainfo-allowed-issues"); do
+    said=$(appstreamcli validate-tree --no-net --override="$tag=info" "$tree" 2>&1 || true)
+    [[ $said == *"'$tag' is not recognized"* ]] || allowed+=(--override="$tag=info")
+done
+said=$(appstreamcli validate-tree --no-net ${allowed[@]+"${allowed[@]}"} "$tree" 2>&1) ||
+    { echo "$said"; echo "FAIL: the packaged metainfo is not valid to $(appstreamcli --version)"; exit 1; }
+echo "ok - the packaged metainfo is valid to $(appstreamcli --version)${allowed[*]:+, with ${allowed[*]}}"
+explained='W: alarm-timer: appstream-metadata-validation-failed Problems reported by "appstreamcli validate-tree".'
+# Lintian refuses to run as root without saying so; what else it reports fails the step.
+report=$(lintian "$deb" 2>&1 | grep -v 'running with root privileges' | grep -vxF "$explained" || true)
+[ -z "$report" ] || { echo "FAIL: lintian $(lintian --version): $report"; exit 1; }
+echo "ok - $(lintian --version) reports nothing on $deb${allowed[*]:+, but for the metainfo issues allowed}"
 
+# The release this machine runs, and so the package was built on.
+suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
+[ -n "$suite" ] || { echo "FAIL: /etc/os-release names no release"; exit 1; }
 work=$build/deb-check
-base=$work/base
+base=$work/base-$suite
 mkdir -p "$work"
 if [ ! -f "$base/.done" ]; then
     # This machine's own Debian mirror, from either form of its apt sources.
@@ -32,7 +56,7 @@ if [ ! -f "$base/.done" ]; then
     fi
     [ -n "$mirror" ] || mirror=http://deb.debian.org/debian
     rm -rf "$base"
-    debootstrap --variant=minbase bookworm "$base" "$mirror" >"$work/debootstrap.log" 2>&1 ||
+    debootstrap --variant=minbase "$suite" "$base" "$mirror" >"$work/debootstrap.log" 2>&1 ||
         { tail -n 5 "$work/debootstrap.log"; echo "FAIL: debootstrap"; exit 1; }
     touch "$base/.done"
 fi
@@ -43,6 +67,7 @@ cleanup() {
     wait 2>/dev/null || true
     for m in proc dev; do umount -l "$root/$m" 2>/dev/null || true; done
     mountpoint -q "$root/dev" || rm -rf "$root"
+    rm -rf "$tree"
 }
 trap cleanup EXIT
 rm -rf "$root"
@@ -56,7 +81,7 @@ in_root() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LA
 in_root sh -c 'DEBIAN_FRONTEND=noninteractive apt-get update -qq && \
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "/tmp/$1"' _ "$deb" \
     >"$work/install.log" 2>&1 || { tail -n 15 "$work/install.log"; echo "FAIL: apt-get install ./$deb"; exit 1; }
-echo "ok - apt-get install ./$deb pulls what it needs on a minimal Debian"
+echo "ok - apt-get install ./$deb pulls what it needs on a minimal Debian $suite"
 
 # The wake alarm's helper, and it alone, holds the capability to wake the computer.
 helper=/usr/libexec/alarm-timer/alarm_timer_wake

@@ -15,8 +15,17 @@ done
 echo "ok - files installed"
 desktop-file-validate "$prefix/share/applications/org.example.AlarmTimer.desktop"
 echo "ok - desktop entry valid"
-appstreamcli validate --no-net "$prefix/share/metainfo/org.example.AlarmTimer.metainfo.xml" >/dev/null
-echo "ok - metainfo valid"
+# Valid, but for the issues resources/linux/metainfo-allowed-issues allows by tag (made infos,
+# which appstreamcli shows and passes); a tag this appstreamcli does not know, it cannot report.
+metainfo=$prefix/share/metainfo/org.example.AlarmTimer.metainfo.xml
+allowed=()
+for tag in $(grep -v '^#' "$(dirname "$0")/../resources/linux/metainfo-allowed-issues"); do
+    said=$(appstreamcli validate --no-net --override="$tag=info" "$metainfo" 2>&1 || true)
+    [[ $said == *"'$tag' is not recognized"* ]] || allowed+=(--override="$tag=info")
+done
+said=$(appstreamcli validate --no-net ${allowed[@]+"${allowed[@]}"} "$metainfo" 2>&1) ||
+    { echo "$said"; echo "FAIL: the metainfo is not valid to $(appstreamcli --version)"; exit 1; }
+echo "ok - metainfo valid to $(appstreamcli --version)${allowed[*]:+, with ${allowed[*]}}"
 
 # The installed program starts and shows its window; SIGTERM ends it with exit code 0.
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# The completion's box is heard, on a private PulseAudio with a null sink recorded from its
-# monitor: the sound comes with the box, still comes seconds later while the box waits, and
-# is gone a second after the answer, whichever way the person answers (Return, Space on «OK»,
-# Escape, the title bar's close); the program ended while it rings (SIGTERM) leaves silence.
-# And whatever the sound server does while the box waits (killed and started again, started
-# only after the box came), the box is heard within a few seconds of the server's coming, is
-# silent after the answer, and the program says once an outage that it cannot be heard.
+# The completion's box is heard, on a private sound server with a null sink recorded from its
+# monitor, $E2E_SOUND: PulseAudio, or PipeWire with WirePlumber and its PulseAudio server (what
+# desktops run now). The sound comes with the box, still comes seconds later while the box
+# waits, and is gone a second after the answer, whichever way the person answers (Return, Space
+# on «OK», Escape, the title bar's close); the program ended while it rings (SIGTERM) leaves
+# silence. And whatever the sound server does while the box waits (killed and started again,
+# started only after the box came), the box is heard within a few seconds of the server's
+# coming, is silent after the answer, and the program says once an outage that it cannot be
+# heard.
 APP_BIN=$1
 LOG=$(mktemp)
 source "$(dirname "$0")/desktop.sh"
@@ -15,33 +17,103 @@ work=$(mktemp -d)
 trap 'cleanup; rm -rf "$work"' EXIT
 
 # The sound server, the program's only one: its own runtime folder, no other client's config.
+# The program, pactl and parec reach either server by PulseAudio's protocol on its socket
+# there (pipewire-pulse too makes it in PULSE_RUNTIME_PATH).
 export PULSE_RUNTIME_PATH=$work/pulse PULSE_STATE_PATH=$work/pulse PULSE_CONFIG_PATH=$work/pulse
 export PULSE_SERVER=unix:$work/pulse/native
 mkdir -p "$work/pulse"
-# start_pulse: the server, and a new recording of everything its sink plays, as 8 kHz 16-bit
-# samples (a second is 16000 bytes).
+sound=${E2E_SOUND:-pulseaudio}
+case $sound in
+    pulseaudio) ;;
+    pipewire)
+        # PipeWire's own runtime, config and state folders, so that a PipeWire of the machine's
+        # is neither reached nor changed.
+        # WirePlumber is told to leave every device alone (no sound card, Bluetooth or camera
+        # of the machine's is opened): only the null sink plays. How that is said depends on
+        # WirePlumber's version: Lua fragments in 0.4, SPA-JSON profiles in 0.5.
+        pw_env=(XDG_RUNTIME_DIR="$work/pw-run" XDG_CONFIG_HOME="$work/pw-config"
+                XDG_STATE_HOME="$work/pw-state" XDG_DATA_HOME="$work/pw-data")
+        mkdir -m 700 "$work/pw-run"
+        mkdir -p "$work/pw-state" "$work/pw-data"
+        wp=$work/pw-config/wireplumber
+        case $(wireplumber --version | sed -n 's/^Linked with libwireplumber \([0-9]*\.[0-9]*\).*/\1/p') in
+            0.4)
+                mkdir -p "$wp/main.lua.d" "$wp/bluetooth.lua.d"
+                printf '%s.enabled = false\n' alsa_monitor v4l2_monitor libcamera_monitor \
+                    >"$wp/main.lua.d/51-no-devices.lua"
+                echo 'bluez_monitor.enabled = false' >"$wp/bluetooth.lua.d/51-no-devices.lua"
+                ;;
+            0.5)
+                mkdir -p "$wp/wireplumber.conf.d"
+                cat >"$wp/wireplumber.conf.d/51-no-devices.conf" <<'EOF'
+wireplumber.profiles = {
+  main = {
+    monitor.alsa = disabled
+    monitor.alsa-midi = disabled
+    monitor.bluez = disabled
+    monitor.bluez-midi = disabled
+    monitor.v4l2 = disabled
+    monitor.libcamera = disabled
+  }
+}
+EOF
+                ;;
+            *) fail "no device-free config known for $(wireplumber --version | tr '\n' ' ')" ;;
+        esac
+        ;;
+    *) fail "unknown sound server $sound" ;;
+esac
+# start_pulse: the server with its null sink "ring" as the default, and a new recording of
+# everything the sink plays, as 8 kHz 16-bit samples (a second is 16000 bytes).
 servers=0
+server_pids=()
+takes_connections() {
+    python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).connect(sys.argv[1])' "$1"
+}
 start_pulse() {
     servers=$((servers + 1))
-    pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disable-shm=yes \
-        --log-target=file:"$work/pulse-$servers.log" \
-        -L "module-null-sink sink_name=ring rate=8000 channels=1" \
-        -L "module-native-protocol-unix socket=$work/pulse/native auth-anonymous=1" \
-        >/dev/null 2>&1 & PULSE=$!; pids+=($PULSE)
-    keep_log "pulseaudio-$servers" "$work/pulse-$servers.log"
-    wait_for "$T" pactl info || fail "PulseAudio did not start"
-    pactl set-default-sink ring
+    if [ "$sound" = pulseaudio ]; then
+        pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disable-shm=yes \
+            --log-target=file:"$work/pulse-$servers.log" \
+            -L "module-null-sink sink_name=ring rate=8000 channels=1" \
+            -L "module-native-protocol-unix socket=$work/pulse/native auth-anonymous=1" \
+            >/dev/null 2>&1 & server_pids=($!); pids+=($!)
+        keep_log "pulseaudio-$servers" "$work/pulse-$servers.log"
+        wait_for "$T" pactl info || fail "PulseAudio did not start"
+    else
+        local part log
+        for part in pipewire wireplumber pipewire-pulse; do
+            log=$work/$part-$servers.log
+            env "${pw_env[@]}" "$part" >"$log" 2>&1 & server_pids+=($!); pids+=($!)
+            keep_log "$part-$servers" "$log"
+            # WirePlumber and pipewire-pulse are PipeWire's clients, and give up when it is not
+            # there: they start once its socket takes connections (a killed PipeWire leaves
+            # its socket's file behind, which a client is refused on).
+            if [ "$part" = pipewire ]; then
+                wait_for "$T" takes_connections "$work/pw-run/pipewire-0" || fail "PipeWire did not start: $(cat "$log")"
+            fi
+        done
+        wait_for "$T" pactl info || fail "pipewire-pulse did not start: $(cat "$log")"
+        pactl load-module module-null-sink sink_name=ring rate=8000 channels=1 >/dev/null
+        wait_for "$T" eval 'pactl list short sinks | grep -qw ring' || fail "PipeWire made no null sink"
+    fi
+    # The default sink is WirePlumber's to apply: the program's stream goes where it says.
+    wait_for "$T" eval 'pactl set-default-sink ring && [ "$(pactl get-default-sink)" = ring ]' ||
+        fail "the null sink did not become the default: $(pactl get-default-sink 2>&1)"
     rec=$work/ring-$servers.raw
     parec -d ring.monitor --raw --format=s16le --rate=8000 --channels=1 --latency-msec=20 >"$rec" &
     pids+=($!)
     wait_for "$T" test -s "$rec" || fail "nothing recorded from the sink's monitor"
 }
-# stop_pulse: the server killed, as a crash ends it; its recording ends with it.
+# stop_pulse: the server killed, as a crash ends it (PipeWire with its session manager and its
+# PulseAudio server); its recording ends with it.
 stop_pulse() {
-    kill -KILL "$PULSE"
-    wait_for "$T" eval '! pactl info' || fail "PulseAudio did not end"
+    kill -KILL "${server_pids[@]}"
+    server_pids=()
+    wait_for "$T" eval '! pactl info' || fail "the sound server did not end"
 }
 start_pulse
+server_name=$(pactl info | sed -n "s/^Server Name: //p; s/^Server Version: /version /p" | paste -sd " "); step "sound server: $server_name"; echo "# sound server: $server_name"
 
 recorded() { stat -c %s "$rec"; }
 recorded_past() { [ "$(recorded)" -ge "$1" ]; }
