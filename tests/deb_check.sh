@@ -39,62 +39,40 @@ report=$(lintian "$deb" 2>&1 | grep -v 'running with root privileges' | grep -vx
 [ -z "$report" ] || { echo "FAIL: lintian $(lintian --version): $report"; exit 1; }
 echo "ok - $(lintian --version) reports nothing on $deb${allowed[*]:+, but for the metainfo issues allowed}"
 
-# The release this machine runs, and so the package was built on.
-suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
-[ -n "$suite" ] || { echo "FAIL: /etc/os-release names no release"; exit 1; }
-work=$build/deb-check
-base=$work/base-$suite
-mkdir -p "$work"
-if [ ! -f "$base/.done" ]; then
-    # This machine's own Debian mirror, from either form of its apt sources.
-    mirror=""
-    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
-        mirror=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/debian.sources | { grep -v security || true; } | head -n1)
-    fi
-    if [ -z "$mirror" ] && [ -f /etc/apt/sources.list ]; then
-        mirror=$(awk '$1 == "deb" && $0 !~ /security/ { print $2; exit }' /etc/apt/sources.list)
-    fi
-    [ -n "$mirror" ] || mirror=http://deb.debian.org/debian
-    rm -rf "$base"
-    debootstrap --variant=minbase "$suite" "$base" "$mirror" >"$work/debootstrap.log" 2>&1 ||
-        { tail -n 5 "$work/debootstrap.log"; echo "FAIL: debootstrap"; exit 1; }
-    touch "$base/.done"
-fi
+# A minimal Debian of the release this machine runs, and so the package was built on.
+source "$(dirname "$0")/minimal_debian.sh"
+MINIMAL_WORK=$build/deb-check
+work=$MINIMAL_WORK
 root=$work/root
 pids=()
 cleanup() {
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
     wait 2>/dev/null || true
-    for m in proc dev; do umount -l "$root/$m" 2>/dev/null || true; done
-    mountpoint -q "$root/dev" || rm -rf "$root"
+    minimal_root_gone "$root"
     rm -rf "$tree"
 }
 trap cleanup EXIT
-rm -rf "$root"
-cp -a "$base" "$root"
-mount --bind /dev "$root/dev"
-mount -t proc proc "$root/proc"
-cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
+minimal_root "$root"
+suite=$MINIMAL_SUITE
 cp "$deb" "$root/tmp/"
-in_root() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 "$@"; }
 
-in_root sh -c 'DEBIAN_FRONTEND=noninteractive apt-get update -qq && \
+in_root "$root" sh -c 'DEBIAN_FRONTEND=noninteractive apt-get update -qq && \
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "/tmp/$1"' _ "$deb" \
     >"$work/install.log" 2>&1 || { tail -n 15 "$work/install.log"; echo "FAIL: apt-get install ./$deb"; exit 1; }
 echo "ok - apt-get install ./$deb pulls what it needs on a minimal Debian $suite"
 
 # The wake alarm's helper, and it alone, holds the capability to wake the computer.
 helper=/usr/libexec/alarm-timer/alarm_timer_wake
-caps=$(in_root getcap "$helper")
+caps=$(in_root "$root" getcap "$helper")
 [[ "$caps" == *"cap_wake_alarm=ep"* ]] || { echo "FAIL: $helper has '$caps', not cap_wake_alarm=ep"; exit 1; }
-[ -z "$(in_root getcap /usr/bin/alarm_timer)" ] || { echo "FAIL: the program holds capabilities"; exit 1; }
+[ -z "$(in_root "$root" getcap /usr/bin/alarm_timer)" ] || { echo "FAIL: the program holds capabilities"; exit 1; }
 echo "ok - $helper holds cap_wake_alarm, the program none"
 
 # The entry validates and starts the program the package installed.
 entry=$root/usr/share/applications/org.example.AlarmTimer.desktop
 desktop-file-validate "$entry"
 exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
-[ "$(in_root sh -c "command -v '$exec_name'")" = /usr/bin/alarm_timer ] ||
+[ "$(in_root "$root" sh -c "command -v '$exec_name'")" = /usr/bin/alarm_timer ] ||
     { echo "FAIL: the desktop entry starts '$exec_name', not the installed program"; exit 1; }
 echo "ok - the desktop entry validates and names the installed program"
 
@@ -117,8 +95,8 @@ rc=0; wait "$app" || rc=$?
 echo "ok - the installed program shows its window and ends cleanly"
 
 # Removed, it leaves nothing of its own behind.
-files=$(in_root dpkg -L alarm-timer)
-in_root sh -c 'DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq alarm-timer' >>"$work/install.log" 2>&1
+files=$(in_root "$root" dpkg -L alarm-timer)
+in_root "$root" sh -c 'DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq alarm-timer' >>"$work/install.log" 2>&1
 left=""
 while read -r f; do
     [ -n "$f" ] && [ -e "$root$f" ] && [ ! -d "$root$f" ] && left+=" $f"
