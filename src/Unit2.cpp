@@ -96,9 +96,15 @@ void TForm2::Button1Click(QObject*) { QGuiApplication::clipboard()->setText(Edit
 
 void TForm2::Button2Click(QObject*) { QGuiApplication::clipboard()->setText(Edit2->text()); }
 
-void TForm2::Label2Click(QObject*) { m_os.openUrl(QUrl(QString::fromUtf16(AuthorDetails::SiteUrl))); }
+void TForm2::Label2Click(QObject*)
+{
+    m_os.openUrl(QUrl(QString::fromUtf16(AuthorDetails::SiteUrl)));
+}
 
-void TForm2::Label5Click(QObject*) { m_os.openUrl(QUrl(QString::fromUtf16(AuthorDetails::PageUrl))); }
+void TForm2::Label5Click(QObject*)
+{
+    m_os.openUrl(QUrl(QString::fromUtf16(AuthorDetails::PageUrl)));
+}
 
 bool TForm2::eventFilter(QObject* watched, QEvent* event)
 {

@@ -25,7 +25,8 @@ public:
     // Whether the desktop has a notification area to hide the window in right now.
     virtual bool hasTray() const = 0;
     // Whether the tray host reports a single activation and never a double click. Asked at
-    // each activation, not once: a notifier host may come (a panel restarts) while the program runs.
+    // each activation, not once: a notifier host may come (a panel restarts) while the program
+    // runs.
     virtual bool trayActivatesOnce() const = 0;
 };
 

@@ -39,8 +39,8 @@ struct Canberra {
         if (get(contextCreate, "ca_context_create") && get(contextDestroy, "ca_context_destroy") &&
             get(playFull, "ca_context_play_full") && get(cancel, "ca_context_cancel") &&
             get(proplistCreate, "ca_proplist_create") &&
-            get(proplistDestroy, "ca_proplist_destroy") &&
-            get(proplistSets, "ca_proplist_sets") && get(strerror, "ca_strerror"))
+            get(proplistDestroy, "ca_proplist_destroy") && get(proplistSets, "ca_proplist_sets") &&
+            get(strerror, "ca_strerror"))
             return {};
         return QStringLiteral("libcanberra.so.0 lacks a function");
     }

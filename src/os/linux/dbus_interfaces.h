@@ -49,8 +49,7 @@ inline constexpr Interface kLogind{"org.freedesktop.login1", "/org/freedesktop/l
 inline constexpr Interface kGnomeSession{"org.gnome.SessionManager", "/org/gnome/SessionManager",
                                          "org.gnome.SessionManager"};
 // freedesktop's screen saver (KDE's, XFCE's and others'; GNOME Shell has its own).
-inline constexpr Interface kScreenSaver{"org.freedesktop.ScreenSaver",
-                                        "/org/freedesktop/ScreenSaver",
-                                        "org.freedesktop.ScreenSaver"};
+inline constexpr Interface kScreenSaver{
+    "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver"};
 
 } // namespace dbus

@@ -1,7 +1,4 @@
 #include "os/FileDialog.h"
 
 // Qt's own dialog is the one shown here.
-std::optional<QString> SystemFileDialog::run(QWidget*)
-{
-    return std::nullopt;
-}
+std::optional<QString> SystemFileDialog::run(QWidget*) { return std::nullopt; }

@@ -42,7 +42,8 @@ struct Route {
     std::function<QDBusPendingCall(const QString& owner)> call;
     std::function<std::function<void()>(const QDBusMessage& reply, const QString& owner)> release;
     // Calls `done` once, from the event loop, unless `context` goes first.
-    std::function<void(const QDBusMessage& reply, const QString& owner, QObject* context, Done done)>
+    std::function<void(const QDBusMessage& reply, const QString& owner, QObject* context,
+                       Done done)>
         confirm;
 
     QDBusConnection bus() const
@@ -91,32 +92,29 @@ void confirmByQuery(QDBusMessage query, int retries, QObject* context, Done done
 {
     auto* watcher =
         new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(query), context);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
-                     [=] {
-                         watcher->deleteLater();
-                         const QDBusMessage reply = watcher->reply();
-                         if (reply.type() != QDBusMessage::ReplyMessage) {
-                             const QString error = reply.errorName();
-                             const bool gone =
-                                 error == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
-                                 error == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
-                                 error == QLatin1String("org.freedesktop.DBus.Error.Disconnected");
-                             // Else an older service without the query.
-                             done(gone ? Confirmed::Gone : Confirmed::CannotSay);
-                             return;
-                         }
-                         if (reply.arguments().value(0).toBool()) {
-                             done(Confirmed::Held);
-                             return;
-                         }
-                         if (attempt >= retries) {
-                             done(Confirmed::NotHeld);
-                             return;
-                         }
-                         QTimer::singleShot(500 << attempt, context, [=] {
-                             confirmByQuery(query, retries, context, done, attempt + 1);
-                         });
-                     });
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context, [=] {
+        watcher->deleteLater();
+        const QDBusMessage reply = watcher->reply();
+        if (reply.type() != QDBusMessage::ReplyMessage) {
+            const QString error = reply.errorName();
+            const bool gone = error == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
+                              error == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
+                              error == QLatin1String("org.freedesktop.DBus.Error.Disconnected");
+            // Else an older service without the query.
+            done(gone ? Confirmed::Gone : Confirmed::CannotSay);
+            return;
+        }
+        if (reply.arguments().value(0).toBool()) {
+            done(Confirmed::Held);
+            return;
+        }
+        if (attempt >= retries) {
+            done(Confirmed::NotHeld);
+            return;
+        }
+        QTimer::singleShot(500 << attempt, context,
+                           [=] { confirmByQuery(query, retries, context, done, attempt + 1); });
+    });
 }
 
 // The portal's answer to Inhibit on the request it hands out, listened for before the request
@@ -185,46 +183,51 @@ Route portal(uint flags, const QString& reason)
         std::unique_ptr<PortalResponse> response;
     };
     auto request = std::make_shared<Request>();
-    return {"the desktop portal", PortalResponse::kInhibit.service, false,
-            [=](const QString& owner) {
-                // Named by what it holds and its count, so that the program's two requests never
-                // share a path.
-                const QString token = QStringLiteral("alarm_timer_%1_%2").arg(flags).arg(++request->count);
-                QString sender = QDBusConnection::sessionBus().baseService().mid(1);
-                sender.replace(u'.', u'_');
-                request->path =
-                    QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
-                request->response = std::make_unique<PortalResponse>(request->path);
-                return QDBusConnection::sessionBus().asyncCall(PortalResponse::kInhibit.call(
-                    QStringLiteral("Inhibit"),
-                    {QString(), flags,
-                     QVariantMap{{QStringLiteral("reason"), reason},
-                                 {QStringLiteral("handle_token"), token}}},
-                    owner));
-            },
-            [](const QDBusMessage& reply, const QString& owner) -> std::function<void()> {
-                const QString handle =
-                    qvariant_cast<QDBusObjectPath>(reply.arguments().value(0)).path();
-                return [handle, owner] {
-                    QDBusConnection::sessionBus().asyncCall(dbus::call(
-                        owner, handle, PortalResponse::kRequest, QStringLiteral("Close")));
-                };
-            },
-            [request](const QDBusMessage& reply, const QString&, QObject* context, Done done) {
-                PortalResponse* response = request->response.release();
-                response->setParent(context);
-                // A portal older than request tokens hands out a path of its own, whose
-                // response may have gone before the program could listen.
-                if (qvariant_cast<QDBusObjectPath>(reply.arguments().value(0)).path() != request->path) {
-                    response->deleteLater();
-                    done(Confirmed::CannotSay);
-                    return;
-                }
-                response->whenAnswered([response, done = std::move(done)](Confirmed c) {
-                    response->deleteLater();
-                    done(c);
-                });
-            }};
+    return {
+        "the desktop portal",
+        PortalResponse::kInhibit.service,
+        false,
+        [=](const QString& owner) {
+            // Named by what it holds and its count, so that the program's two requests never
+            // share a path.
+            const QString token =
+                QStringLiteral("alarm_timer_%1_%2").arg(flags).arg(++request->count);
+            QString sender = QDBusConnection::sessionBus().baseService().mid(1);
+            sender.replace(u'.', u'_');
+            request->path =
+                QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
+            request->response = std::make_unique<PortalResponse>(request->path);
+            return QDBusConnection::sessionBus().asyncCall(PortalResponse::kInhibit.call(
+                QStringLiteral("Inhibit"),
+                {QString(), flags,
+                 QVariantMap{{QStringLiteral("reason"), reason},
+                             {QStringLiteral("handle_token"), token}}},
+                owner));
+        },
+        [](const QDBusMessage& reply, const QString& owner) -> std::function<void()> {
+            const QString handle =
+                qvariant_cast<QDBusObjectPath>(reply.arguments().value(0)).path();
+            return [handle, owner] {
+                QDBusConnection::sessionBus().asyncCall(
+                    dbus::call(owner, handle, PortalResponse::kRequest, QStringLiteral("Close")));
+            };
+        },
+        [request](const QDBusMessage& reply, const QString&, QObject* context, Done done) {
+            PortalResponse* response = request->response.release();
+            response->setParent(context);
+            // A portal older than request tokens hands out a path of its own, whose
+            // response may have gone before the program could listen.
+            if (qvariant_cast<QDBusObjectPath>(reply.arguments().value(0)).path() !=
+                request->path) {
+                response->deleteLater();
+                done(Confirmed::CannotSay);
+                return;
+            }
+            response->whenAnswered([response, done = std::move(done)](Confirmed c) {
+                response->deleteLater();
+                done(c);
+            });
+        }};
 }
 
 // Lets go of a request by the cookie it was answered with, at the instance that answered.
@@ -232,16 +235,16 @@ std::function<void()> releaseCookie(dbus::Interface at, const QString& member,
                                     const QDBusMessage& reply, const QString& owner)
 {
     const uint cookie = reply.arguments().value(0).toUInt();
-    return [=] {
-        QDBusConnection::sessionBus().asyncCall(at.call(member, {cookie}, owner));
-    };
+    return [=] { QDBusConnection::sessionBus().asyncCall(at.call(member, {cookie}, owner)); };
 }
 
 // The GNOME-style session manager (GNOME, Cinnamon, MATE's and others' compatible ones).
 Route sessionManager(uint flags, const QString& reason)
 {
     constexpr const dbus::Interface& manager = dbus::kGnomeSession;
-    return {"the session manager", manager.service, false,
+    return {"the session manager",
+            manager.service,
+            false,
             [=](const QString& owner) {
                 return QDBusConnection::sessionBus().asyncCall(manager.call(
                     QStringLiteral("Inhibit"), {kAppId, uint(0), reason, flags}, owner));
@@ -261,7 +264,9 @@ Route sessionManager(uint flags, const QString& reason)
 // `query`: the member that tells whether anything is held, empty where there is none.
 Route cookie(const char* name, dbus::Interface at, const QString& query, const QString& reason)
 {
-    return {name, at.service, false,
+    return {name,
+            at.service,
+            false,
             [=](const QString& owner) {
                 return QDBusConnection::sessionBus().asyncCall(
                     at.call(QStringLiteral("Inhibit"), {kAppName, reason}, owner));
@@ -280,29 +285,32 @@ Route cookie(const char* name, dbus::Interface at, const QString& query, const Q
 // logind's idle inhibitor: held as long as the descriptor it hands out is open.
 Route logind(const QString& reason)
 {
-    return {"logind", dbus::kLogind.service, true,
-            [=](const QString& owner) {
-                return QDBusConnection::systemBus().asyncCall(dbus::kLogind.call(
-                    QStringLiteral("Inhibit"),
-                    {QStringLiteral("idle"), kAppName, reason, QStringLiteral("block")}, owner));
-            },
-            [](const QDBusMessage& reply, const QString&) -> std::function<void()> {
-                // Not inherited by the programs the program starts (a launch list's, the wake
-                // helper), which would hold the request after it was let go.
-                const int fd = ::fcntl(
-                    qvariant_cast<QDBusUnixFileDescriptor>(reply.arguments().value(0)).fileDescriptor(),
-                    F_DUPFD_CLOEXEC, 0);
-                return [fd] {
-                    if (fd >= 0)
-                        ::close(fd);
-                };
-            },
-            [](const QDBusMessage& reply, const QString&, QObject*, Done done) {
-                // The descriptor is the inhibitor itself.
-                const bool valid =
-                    qvariant_cast<QDBusUnixFileDescriptor>(reply.arguments().value(0)).isValid();
-                done(valid ? Confirmed::Held : Confirmed::NotHeld);
-            }};
+    return {
+        "logind",
+        dbus::kLogind.service,
+        true,
+        [=](const QString& owner) {
+            return QDBusConnection::systemBus().asyncCall(dbus::kLogind.call(
+                QStringLiteral("Inhibit"),
+                {QStringLiteral("idle"), kAppName, reason, QStringLiteral("block")}, owner));
+        },
+        [](const QDBusMessage& reply, const QString&) -> std::function<void()> {
+            // Not inherited by the programs the program starts (a launch list's, the wake
+            // helper), which would hold the request after it was let go.
+            const int fd = ::fcntl(
+                qvariant_cast<QDBusUnixFileDescriptor>(reply.arguments().value(0)).fileDescriptor(),
+                F_DUPFD_CLOEXEC, 0);
+            return [fd] {
+                if (fd >= 0)
+                    ::close(fd);
+            };
+        },
+        [](const QDBusMessage& reply, const QString&, QObject*, Done done) {
+            // The descriptor is the inhibitor itself.
+            const bool valid =
+                qvariant_cast<QDBusUnixFileDescriptor>(reply.arguments().value(0)).isValid();
+            done(valid ? Confirmed::Held : Confirmed::NotHeld);
+        }};
 }
 } // namespace
 
@@ -572,14 +580,14 @@ const QString kScreenReason = QStringLiteral("Сработал будильни�
 QList<Route> routesFor(Inhibition::Of what)
 {
     if (what == Inhibition::Of::IdleSuspend)
-        return inOrder(portal(kPortalSuspend, kHoldReason),
-                       {sessionManager(kPortalSuspend, kHoldReason),
-                        cookie("PowerManagement",
-                               {"org.freedesktop.PowerManagement",
-                                "/org/freedesktop/PowerManagement/Inhibit",
-                                "org.freedesktop.PowerManagement.Inhibit"},
-                               QStringLiteral("HasInhibit"), kHoldReason),
-                        logind(kHoldReason)});
+        return inOrder(
+            portal(kPortalSuspend, kHoldReason),
+            {sessionManager(kPortalSuspend, kHoldReason),
+             cookie("PowerManagement",
+                    {"org.freedesktop.PowerManagement", "/org/freedesktop/PowerManagement/Inhibit",
+                     "org.freedesktop.PowerManagement.Inhibit"},
+                    QStringLiteral("HasInhibit"), kHoldReason),
+             logind(kHoldReason)});
     return inOrder(portal(kPortalIdle, kScreenReason),
                    {sessionManager(kPortalIdle, kScreenReason),
                     cookie("ScreenSaver", dbus::kScreenSaver, {}, kScreenReason)});

@@ -38,14 +38,22 @@ const SessionManager kSessionManagers[] = {
      {"Reboot", {}, "RequestReboot"},
      {"Shutdown", {}}},
     {{"org.kde.Shutdown", "/Shutdown", "org.kde.Shutdown"},
-     {"logout", {}}, {"logoutAndReboot", {}}, {"logoutAndShutdown", {}}},
+     {"logout", {}},
+     {"logoutAndReboot", {}},
+     {"logoutAndShutdown", {}}},
     // Logout(show dialog, allow save); Restart and Shutdown(allow save).
     {{"org.xfce.SessionManager", "/org/xfce/SessionManager", "org.xfce.Session.Manager"},
-     {"Logout", {false, true}}, {"Restart", {true}}, {"Shutdown", {true}}},
+     {"Logout", {false, true}},
+     {"Restart", {true}},
+     {"Shutdown", {true}}},
     {{"org.cinnamon.SessionManager", "/org/cinnamon/SessionManager", "org.cinnamon.SessionManager"},
-     {"Logout", {QVariant::fromValue(uint(1))}}, {"Reboot", {}}, {"Shutdown", {}}},
+     {"Logout", {QVariant::fromValue(uint(1))}},
+     {"Reboot", {}},
+     {"Shutdown", {}}},
     {{"org.lxqt.session", "/LXQtSession", "org.lxqt.session"},
-     {"logout", {}}, {"reboot", {}}, {"powerOff", {}}},
+     {"logout", {}},
+     {"reboot", {}},
+     {"powerOff", {}}},
 };
 
 // Sends a method call and forgets it; the reply (or error) is dropped when it comes, but for
@@ -56,16 +64,14 @@ void callAsync(const QDBusConnection& bus, dbus::Interface at, const Call& call)
         return;
     // A policy agent may ask the user for a password, which takes as long as the user takes:
     // INT_MAX is libdbus's "no timeout" (-1 would be its default of 25 s).
-    auto* watcher = new QDBusPendingCallWatcher(
-        bus.asyncCall(at.call(QString::fromLatin1(call.method), call.args),
-                      std::numeric_limits<int>::max()));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                     [=](QDBusPendingCallWatcher* w) {
-                         w->deleteLater();
-                         if (call.fallback && w->isError() &&
-                             w->error().type() == QDBusError::UnknownMethod)
-                             callAsync(bus, at, {call.fallback, call.args});
-                     });
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(
+        at.call(QString::fromLatin1(call.method), call.args), std::numeric_limits<int>::max()));
+    QObject::connect(
+        watcher, &QDBusPendingCallWatcher::finished, watcher, [=](QDBusPendingCallWatcher* w) {
+            w->deleteLater();
+            if (call.fallback && w->isError() && w->error().type() == QDBusError::UnknownMethod)
+                callAsync(bus, at, {call.fallback, call.args});
+        });
 }
 
 const SessionManager* runningSessionManager(const QDBusConnection& bus)
@@ -88,7 +94,9 @@ bool isProgram(const QFileInfo& info)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray head = file.read(4);
-    return head == "\x7f" "ELF" || head.startsWith("#!");
+    return head == "\x7f"
+                   "ELF" ||
+           head.startsWith("#!");
 }
 
 } // namespace

@@ -12,8 +12,7 @@
 // What the program hears of the lock goes with what it notifies of it (lock_notice.cpp).
 Q_DECLARE_LOGGING_CATEGORY(lcNotice)
 
-namespace
-{
+namespace {
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString kSessionInterface = QStringLiteral("org.freedesktop.login1.Session");
 const QString kLockedHint = QStringLiteral("LockedHint");
@@ -48,10 +47,10 @@ public:
         m_bus.connect(m_name.service, m_name.path, m_name.name, kActiveChanged, this,
                       SLOT(activeChanged(bool)));
         dbus::ask(m_bus, m_name.call(QStringLiteral("GetActive")), this,
-            [this](const QDBusMessage& reply) {
-                if (reply.type() == QDBusMessage::ReplyMessage)
-                    m_said(reply.arguments().value(0).toBool());
-            });
+                  [this](const QDBusMessage& reply) {
+                      if (reply.type() == QDBusMessage::ReplyMessage)
+                          m_said(reply.arguments().value(0).toBool());
+                  });
     }
     ~Locker() override
     {
@@ -97,35 +96,37 @@ void SessionLock::watchSession()
 {
     if (!m_system.isConnected())
         return;
-    dbus::ask(m_system,
+    dbus::ask(
+        m_system,
         dbus::call(dbus::kLogind.service, QStringLiteral("/org/freedesktop/login1/session/auto"),
                    kProperties, QStringLiteral("Get"), {kSessionInterface, QStringLiteral("Id")}),
         this, [this](const QDBusMessage& reply) {
             if (reply.type() != QDBusMessage::ReplyMessage)
                 return; // no logind, or the program is in no session
-            dbus::ask(m_system, dbus::kLogind.call(QStringLiteral("GetSession"), {variantOf(reply)}),
-                this, [this](const QDBusMessage& reply) {
-                    if (reply.type() != QDBusMessage::ReplyMessage)
-                        return;
-                    m_sessionPath =
-                        qvariant_cast<QDBusObjectPath>(reply.arguments().value(0)).path();
-                    m_system.connect(dbus::kLogind.service, m_sessionPath, kProperties,
-                                     QStringLiteral("PropertiesChanged"), this,
-                                     SLOT(sessionChanged(QString, QVariantMap, QStringList)));
-                    askLockedHint();
-                });
+            dbus::ask(m_system,
+                      dbus::kLogind.call(QStringLiteral("GetSession"), {variantOf(reply)}), this,
+                      [this](const QDBusMessage& reply) {
+                          if (reply.type() != QDBusMessage::ReplyMessage)
+                              return;
+                          m_sessionPath =
+                              qvariant_cast<QDBusObjectPath>(reply.arguments().value(0)).path();
+                          m_system.connect(dbus::kLogind.service, m_sessionPath, kProperties,
+                                           QStringLiteral("PropertiesChanged"), this,
+                                           SLOT(sessionChanged(QString, QVariantMap, QStringList)));
+                          askLockedHint();
+                      });
         });
 }
 
 void SessionLock::askLockedHint()
 {
     dbus::ask(m_system,
-        dbus::call(dbus::kLogind.service, m_sessionPath, kProperties, QStringLiteral("Get"),
-                   {kSessionInterface, kLockedHint}),
-        this, [this](const QDBusMessage& reply) {
-            if (reply.type() == QDBusMessage::ReplyMessage)
-                said(kLogind, variantOf(reply).toBool());
-        });
+              dbus::call(dbus::kLogind.service, m_sessionPath, kProperties, QStringLiteral("Get"),
+                         {kSessionInterface, kLockedHint}),
+              this, [this](const QDBusMessage& reply) {
+                  if (reply.type() == QDBusMessage::ReplyMessage)
+                      said(kLogind, variantOf(reply).toBool());
+              });
 }
 
 void SessionLock::sessionChanged(const QString& interface, const QVariantMap& changed,

@@ -82,7 +82,8 @@ void SystemAlarmSound::Platform::play()
         return;
     // Looped and asynchronous; SND_NODEFAULT: an event the person set to «(None)» stays silent
     // rather than ringing the default beep. A new play ends the one before.
-    if (PlaySoundW(kEvent, nullptr, SND_APPLICATION | SND_ALIAS | SND_ASYNC | SND_LOOP | SND_NODEFAULT)) {
+    if (PlaySoundW(kEvent, nullptr,
+                   SND_APPLICATION | SND_ALIAS | SND_ASYNC | SND_LOOP | SND_NODEFAULT)) {
         played(true);
         return;
     }

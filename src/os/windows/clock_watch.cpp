@@ -23,7 +23,8 @@ struct SystemClockWatch::Platform : QAbstractNativeEventFilter {
     {
         timer.stop();
         if (armed && dueBootMs >= 0)
-            timer.start(int(qBound<qint64>(0, dueBootMs - clock.bootMs(), qint64(24) * 3600 * 1000)));
+            timer.start(
+                int(qBound<qint64>(0, dueBootMs - clock.bootMs(), qint64(24) * 3600 * 1000)));
     }
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
     {

@@ -46,7 +46,8 @@ class WhileOpen : public QObject
 public:
     explicit WhileOpen(HWND owner) : m_owner(owner)
     {
-        EnumThreadWindows(GetCurrentThreadId(), &WhileOpen::disable, reinterpret_cast<LPARAM>(this));
+        EnumThreadWindows(GetCurrentThreadId(), &WhileOpen::disable,
+                          reinterpret_cast<LPARAM>(this));
         QCoreApplication::instance()->installEventFilter(this);
     }
 
@@ -102,7 +103,8 @@ std::optional<QString> SystemFileDialog::run(QWidget* owner)
     HRESULT result = CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
                                       IID_IFileOpenDialog, reinterpret_cast<void**>(&dialog.p));
     if (FAILED(result)) {
-        qCWarning(lcDialog, "the system's open-file dialog could not be made (0x%08lx); Qt's is shown",
+        qCWarning(lcDialog,
+                  "the system's open-file dialog could not be made (0x%08lx); Qt's is shown",
                   static_cast<unsigned long>(result));
         return std::nullopt;
     }
@@ -122,7 +124,8 @@ std::optional<QString> SystemFileDialog::run(QWidget* owner)
     wchar_t* path = nullptr;
     if (FAILED(result) || FAILED(dialog.p->GetResult(&item.p)) ||
         FAILED(item.p->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
-        qCWarning(lcDialog, "the open-file dialog failed (0x%08lx)", static_cast<unsigned long>(result));
+        qCWarning(lcDialog, "the open-file dialog failed (0x%08lx)",
+                  static_cast<unsigned long>(result));
         return QString();
     }
     const QString file = QString::fromWCharArray(path);

@@ -54,10 +54,7 @@ struct SystemLockNotice::Platform {
 
 SystemLockNotice::SystemLockNotice(QObject* parent) : QObject(parent), d(new Platform) {}
 
-SystemLockNotice::~SystemLockNotice()
-{
-    d->withdraw();
-}
+SystemLockNotice::~SystemLockNotice() { d->withdraw(); }
 
 int SystemLockNotice::opened(const Box& box)
 {

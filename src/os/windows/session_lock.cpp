@@ -2,8 +2,7 @@
 
 #include <wtsapi32.h>
 
-namespace
-{
+namespace {
 // What WTSQuerySessionInformationW hands out for WTSSessionInfoEx, as far as it is read here:
 // the level, then (8-aligned) the session's id, state and flags.
 struct SessionInfoEx {
