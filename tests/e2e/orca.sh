@@ -67,13 +67,28 @@ wait_for "$T" heard_since 0 "$first" ||
     fail "Orca did not announce the window and its first control: $(said_since 0 | tr '\n' '|')"
 
 # hear KEYS WORDS: KEYS pressed in the window, and Orca says WORDS (one whole utterance) after.
+# Orca 48 keeps what it generated for an object for up to 2 s (it logs each clearing), and a
+# value changed within that is said as it was before: each key waits for a clearing first.
+cleared_since() { tail -n +"$1" "$SPOKEN" | grep -aq "GENERATOR: Clearing cache"; }
+press() {
+    local key mark
+    if [ "$orca_version" -lt 48 ]; then
+        # shellcheck disable=SC2086
+        xdotool key --delay 100 $1
+        return
+    fi
+    for key in $1; do
+        mark=$(wc -l <"$SPOKEN")
+        wait_for "$T" cleared_since "$mark" || fail "Orca did not clear what it generated before: $key"
+        xdotool key "$key"
+    done
+}
 hear() {
     local before
     before=$(utterances | wc -l)
     wait_for "$T" can_take_input "$WIN" || fail "the window cannot take keys for: $1"
     step "keys $1 (expecting «$2»)"
-    # shellcheck disable=SC2086
-    xdotool key --delay 100 $1
+    press "$1"
     wait_for "$T" heard_since "$before" "$2" ||
         fail "after $1 Orca said «$(said_since "$before" | tr '\n' '|')», not «$2»"
     echo "ok - $1: Orca says «$2»"
