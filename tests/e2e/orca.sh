@@ -52,7 +52,18 @@ wait_for "$T" grep -q "$started" "$SPOKEN" || fail "Orca did not start: $(tail -
 # What Orca said, one utterance a line, without its closing full stop.
 utterances() { grep -a -o "SPEECH OUTPUT: '[^']*'" "$SPOKEN" | sed "s/^SPEECH OUTPUT: '//; s/'\$//; s/[. ]*\$//"; }
 said_since() { utterances | tail -n +$(($1 + 1)); }
-heard_since() { said_since "$1" | grep -qxF -- "$2"; }
+# heard_since N WORDS: since utterance N Orca said WORDS, whole; WORDS of several utterances
+# ("~" between them) were said in their order.
+heard_since() {
+    local part line rest parts
+    rest=$(said_since "$1")
+    IFS='~' read -ra parts <<<"$2"
+    for part in "${parts[@]}"; do
+        line=$(grep -nxF -- "$part" <<<"$rest" | head -n 1 | cut -d: -f1) || true
+        [ -n "$line" ] || return 1
+        rest=$(tail -n +"$((line + 1))" <<<"$rest")
+    done
+}
 
 start_app
 # A window manager may leave a new window behind on a busy machine (xfwm4 once did, beside
@@ -66,7 +77,7 @@ first=$(say "Запустить push button" "Запустить button")
 wait_for "$T" heard_since 0 "$first" ||
     fail "Orca did not announce the window and its first control: $(said_since 0 | tr '\n' '|')"
 
-# hear KEYS WORDS: KEYS pressed in the window, and Orca says WORDS (one whole utterance) after.
+# hear KEYS WORDS: KEYS pressed in the window, and Orca says WORDS (whole utterances) after.
 # Orca 48 keeps what it generated for an object for up to 2 s (it logs each clearing), and a
 # value changed within that is said as it was before: each key waits for a clearing first.
 cleared_since() { tail -n +"$1" "$SPOKEN" | grep -aq "GENERATOR: Clearing cache"; }
@@ -96,8 +107,8 @@ hear() {
 
 # One table of steps per page: the keys, and what Orca must say after them (Orca 43's words,
 # then Orca 48's where they differ: it names a button "button" and a tab without its list, and
-# says a spin button's or a list's value after its role, an empty one as nothing). The window's tab
-# order: from «Запустить» the tab row, then the page's fields; on the alarm page the message,
+# says a spin button's or a list's value after its role, an empty one as nothing; "~" between
+# utterances said one after the other). The window's tab order: from «Запустить» the tab row, then the page's fields; on the alarm page the message,
 # its option and the action list come next, then «-», «+» and the launch list; on the timer
 # page the message's option, the message, the launch option, «-», the action option, the
 # action list, then the launch list; «О программе» last, before «Запустить» again.
@@ -129,6 +140,9 @@ Up|3
 5 9|59
 EOF
 }
+# The action list as it takes the focus, with the item it shows: Orca 43 says the item after
+# the list, Orca 48 with it.
+action_list="Сотворить нехорошее с компом) editable combo box~нет действия|Сотворить нехорошее с компом) editable combo box нет действия"
 actions() {  # through the action list's items, from its «нет действия», and one back
     cat <<'EOF'
 Down|я передумал не надо!
@@ -141,19 +155,19 @@ EOF
 alarm_page() {
     echo "Tab Tab|Часы: 0 spin button|Часы: spin button 0"
     fields
-    echo "Tab Tab Tab|Сотворить нехорошее с компом) editable combo box|Сотворить нехорошее с компом) combo box нет действия"
+    echo "Tab Tab Tab|$action_list"
     actions
     cat <<'EOF'
-Tab Tab Tab|Открыть файлы или запустить программы editable combo box|Открыть файлы или запустить программы combo box
+Tab Tab Tab|Открыть файлы или запустить программы editable combo box
 ctrl+Tab|Таймер panel
 EOF
 }
 timer_page() {
     fields
-    echo "Tab Tab Tab Tab Tab Tab|Сотворить нехорошее с компом) editable combo box|Сотворить нехорошее с компом) combo box нет действия"
+    echo "Tab Tab Tab Tab Tab Tab|$action_list"
     actions
     cat <<'EOF'
-Tab|Открыть файлы или запустить программы editable combo box|Открыть файлы или запустить программы combo box
+Tab|Открыть файлы или запустить программы editable combo box
 ctrl+Tab|Будильник panel
 ctrl+shift+Tab|Таймер panel
 ctrl+Next|Будильник panel
