@@ -140,7 +140,8 @@ public:
         return true;
     }
 
-    // One item is always the list's choice: none is taken back, nor are all chosen.
+    // A list changes its choice by another item chosen: none is taken back alone, nor are all
+    // chosen at once.
     bool unselect(QAccessibleInterface*) override { return false; }
     bool selectAll() override { return false; }
     bool clear() override { return false; }
