@@ -29,6 +29,14 @@ last_window = ""
 last_window_node = None
 focus = ""
 WINDOW_ROLES = (Atspi.Role.ALERT, Atspi.Role.DIALOG, Atspi.Role.FRAME, Atspi.Role.WINDOW)
+# The roles whose name at-spi changed between versions, said in one wording whatever the
+# version: the role itself is the same (at-spi 2.46 names it "push button", 2.56 "button").
+ROLE_WORDS = {Atspi.Role.PUSH_BUTTON: "push button"}
+
+
+def role_words(node):
+    """A node's role as the reader's answers say it."""
+    return ROLE_WORDS.get(node.get_role()) or node.get_role_name()
 
 
 def say(line):
@@ -103,16 +111,16 @@ def on_event(event):
         if event.type == "window:activate":
             windows += 1
             last_window_node = source
-            last_window = "%s %s" % (source.get_role_name(), source.get_name())
+            last_window = "%s %s" % (role_words(source), source.get_name())
             if source.get_role() in (Atspi.Role.ALERT, Atspi.Role.DIALOG):
                 last_window += ": " + " ".join(texts(source))
         if event.type.startswith("object:state-changed:focused") and event.detail1 == 1:
             window = source.get_parent()
             while window is not None and window.get_role() not in WINDOW_ROLES:
                 window = window.get_parent()
-            focus = "%s %s in %s" % (source.get_role_name(), source.get_name(),
+            focus = "%s %s in %s" % (role_words(source), source.get_name(),
                                      "?" if window is None else
-                                     window.get_role_name() + " " + window.get_name())
+                                     role_words(window) + " " + window.get_name())
             if source.get_role() == Atspi.Role.MENU_ITEM and source.get_parent() is not None:
                 remember_menu(source.get_parent())
     except GLib.Error:
