@@ -260,14 +260,44 @@ private slots:
             QStringList{"notifications org.freedesktop.Notifications CloseNotification 2"});
         QCOMPARE(asked, 1);
 
-        // The server ends and comes back: the box still open is shown by the new one.
+        // The server ends and comes back: the box still open is shown by the new one, which is
+        // first told to close what the last one showed (a server that keeps it, as GNOME Shell
+        // 48 does, would show it twice).
         QVERIFY(standIn({"notifications", "screensaver-locked"}));
-        QTRY_COMPARE(notificationCalls().size(), 1);
-        QVERIFY2(notificationCalls().first().contains(" один "),
-                 qPrintable(notificationCalls().first()));
+        QTRY_COMPARE(notificationCalls().size(), 2);
+        QCOMPARE(notificationCalls().first(),
+                 "notifications org.freedesktop.Notifications CloseNotification 1");
+        QVERIFY2(notificationCalls().value(1).contains(" один "),
+                 qPrintable(notificationCalls().value(1)));
         notice.answered(first);
-        QTRY_COMPARE(notificationCalls().value(1),
+        QTRY_COMPARE(notificationCalls().value(2),
                      "notifications org.freedesktop.Notifications CloseNotification 1");
+        QCOMPARE(notificationCalls().size(), 3);
+    }
+
+    // The box is answered while the server is away: the next server is told to close what the
+    // last one showed, and shown nothing; then nothing more is asked or heard.
+    void answeredWhileTheServerIsAway()
+    {
+        QVERIFY(standIn({"notifications", "screensaver-locked"}));
+        SystemLockNotice notice;
+        const int box = notice.opened({"Сработал таймер в 07:00:05", "два"});
+        QTRY_COMPARE(notificationCalls().size(), 1);
+        static QStringList said;
+        said.clear();
+        const QtMessageHandler before = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& text) { said << text; });
+        auto restore = qScopeGuard([before] { qInstallMessageHandler(before); });
+        QVERIFY(standIn({"screensaver-locked"}));
+        QTRY_VERIFY(said.contains("the notification service has gone"));
+        notice.answered(box);
+        QVERIFY(standIn({"notifications", "screensaver-locked"}));
+        QTRY_COMPARE(notificationCalls(),
+                     QStringList{"notifications org.freedesktop.Notifications CloseNotification 1"});
+        // No longer watched: a server that comes again hears nothing.
+        QVERIFY(standIn({"notifications", "screensaver-locked"}));
+        QTest::qWait(300);
+        QCOMPARE(logLines().filter(QRegularExpression("^notifications ")), QStringList());
     }
 
     // The program ends with its notifications shown and the server stuck (stopped): the end

@@ -1,6 +1,7 @@
 // The main window's states through the window on the tests' fakes: minimised, to the tray and
 // back, with the window manager's reports in any order, the tray's entries, stay on top, Return.
 #include "Fakes.h"
+#include "ui/PlaceKeeper.h"
 
 #include <QAbstractButton>
 #include <QSignalSpy>
@@ -72,7 +73,9 @@ void perform(FormFixture& f, const QString& event)
         qApp->notify(&w, &change);
     } else if (event == "confirmed") {
         // The window manager reports the state the program asked for: the native window hears
-        // of it, the window's own state already is that one.
+        // of it, the window's own state already is that one. What the platform had to say
+        // before has been heard.
+        QCoreApplication::processEvents();
         QWindowStateChangeEvent change(Qt::WindowMinimized);
         QSpontaneKeyEvent::setSpontaneous(&change);
         qApp->notify(w.windowHandle(), &change);
@@ -81,8 +84,10 @@ void perform(FormFixture& f, const QString& event)
     } else if (event == "on screen") {
         // The platform tells the window it is exposed: shown by the window manager.
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-    } else if (event == "a while later")
+    } else if (event == "a while later") {
+        QCoreApplication::processEvents();
         f.clock.advanceMs(WindowPlace::kEchoMs + 200);
+    }
     else
         QFAIL(qPrintable("unknown event " + event));
 }
@@ -258,6 +263,16 @@ private slots:
         QTest::newRow("late restored after Свернуть onto the task bar")
             << "shown" << false << steps("Свернуть, report normal") << "minimised";
         QTest::newRow("window manager maximises") << "shown" << true << steps("report maximised") << "shown";
+        // A window manager may make a window it maps iconic and normal again at once (mutter
+        // 48, as it frames the window): that is no minimise of the person's.
+        QTest::newRow("minimise undone at once by the window manager")
+            << "shown" << true << steps("report minimised, report normal") << "shown";
+        QTest::newRow("minimise undone at once after Показать")
+            << "tray" << true << steps("Показать, confirmed, report minimised, report normal") << "shown";
+        QTest::newRow("minimise undone at once, then the user's")
+            << "shown" << true << steps("report minimised, report normal, report minimised") << "tray";
+        QTest::newRow("minimise undone at once onto the task bar")
+            << "shown" << false << steps("report minimised, report normal") << "shown";
     }
     void windowManagerReports()
     {
@@ -272,6 +287,9 @@ private slots:
             w.N4->trigger();
         for (const QString& event : events)
             perform(f, event);
+        // A minimise goes into the tray once the window manager has had its moment to undo it;
+        // one undone stays undone after it.
+        QTest::qWait(PlaceKeeper::kTrayWaitMs + 200);
         verifyPlace(w, to);
     }
 

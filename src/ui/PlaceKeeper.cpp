@@ -20,6 +20,9 @@ Q_LOGGING_CATEGORY(lcPlace, "alarm.window.place", QtInfoMsg)
 PlaceKeeper::PlaceKeeper(const Parts& parts) : QObject(&parts.window), m_parts(parts)
 {
     ProgramWindows::keepOnScreens(&parts.window);
+    m_trayWait.setSingleShot(true);
+    m_trayWait.setInterval(kTrayWaitMs);
+    connect(&m_trayWait, &QTimer::timeout, this, &PlaceKeeper::intoTrayUnlessUndone);
 }
 
 bool PlaceKeeper::minimisesToTray() const
@@ -32,6 +35,7 @@ void PlaceKeeper::ask(Qt::WindowStates state)
     QWidget& w = m_parts.window;
     if (w.windowState() == state)
         return;
+    m_trayWait.stop(); // the program's own request comes first
     m_place.ask(state & Qt::WindowMinimized, m_parts.clock.bootMs());
     qCDebug(lcPlace) << "ask" << state;
     // Into the tray the window is only hidden, its state recorded. Minimised by the window
@@ -107,6 +111,17 @@ bool PlaceKeeper::stateChanged(QEvent* event)
     qCDebug(lcPlace) << "report minimised" << minimised << "answer" << int(answer);
     switch (answer) {
     case WindowPlace::Answer::Follow: // a minimise or restore the person made
+        // Into the tray only once the window manager has not undone it at once: hidden there,
+        // the window would stay hidden whatever it reports next.
+        if (minimised && !w.isHidden() && minimisesToTray()) {
+            if (!m_trayWait.isActive())
+                m_trayWait.start();
+            return false;
+        }
+        if (m_trayWait.isActive()) {
+            m_trayWait.stop();
+            qCDebug(lcPlace) << "minimise undone by the window manager";
+        }
         return true;
     case WindowPlace::Answer::AskAgain: // so that the window manager ends where the program is
         w.setWindowState(m_place.askedMinimised() ? w.windowState() | Qt::WindowMinimized
@@ -119,6 +134,12 @@ bool PlaceKeeper::stateChanged(QEvent* event)
         break;
     }
     return false;
+}
+
+void PlaceKeeper::intoTrayUnlessUndone()
+{
+    if (m_parts.window.windowState() & Qt::WindowMinimized)
+        resized();
 }
 
 void PlaceKeeper::resized()

@@ -3,6 +3,7 @@
 #include "ui/WindowPlace.h"
 
 #include <QObject>
+#include <QTimer>
 
 #include <functional>
 
@@ -34,6 +35,12 @@ public:
     };
     explicit PlaceKeeper(const Parts& parts);
 
+    // How long a minimise the window manager reports waits before the window goes into the
+    // tray. Some window managers (mutter 48) make a window they map iconic and then normal
+    // again within milliseconds, as the window is framed, none of the person's doing; a
+    // minimise undone by then leaves the window where it is.
+    static constexpr int kTrayWaitMs = 300;
+
     WindowPlace::Place place() const { return m_place.place(); }
     // Whether a minimise goes into the tray: the person's option, and a notification area
     // (without one a hidden window could never be brought back).
@@ -64,7 +71,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A minimise the window manager reported, until it goes into the tray.
+    void intoTrayUnlessUndone();
+
     Parts m_parts;
     WindowPlace m_place;
+    QTimer m_trayWait;
     bool m_centred = false;
 };

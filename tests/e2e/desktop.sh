@@ -295,6 +295,60 @@ sm_says() {  # sm_says LINE: the session manager's next line is LINE
 
 # Any window as the X server and the window manager have it.
 win_state() { xprop -id "$1" WM_STATE 2>/dev/null | awk -F': ' '/window state/ {print $2}'; }
+# iconic_and_back WINDOW: the window made iconic (WM_STATE Iconic, _NET_WM_STATE with
+# _NET_WM_STATE_HIDDEN, which Qt asks for beside it where the window manager has it) and, as
+# soon as the program has read that (its log says), normal again, as mutter 48 does to a window
+# it maps while it frames it. (xprop cannot give WM_STATE its own type, which Qt reads it by;
+# and Qt reads the properties anew at each change: two changes at once read as the last.)
+iconic_and_back() {
+    python3 - "$1" "$LOG" "$T" <<'PY'
+import ctypes, sys, time
+c = ctypes
+x = c.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = c.c_void_p
+x.XOpenDisplay.argtypes = [c.c_char_p]
+x.XInternAtom.restype = c.c_ulong
+x.XInternAtom.argtypes = [c.c_void_p, c.c_char_p, c.c_int]
+x.XChangeProperty.argtypes = [c.c_void_p, c.c_ulong, c.c_ulong, c.c_ulong, c.c_int, c.c_int,
+                              c.c_void_p, c.c_int]
+x.XGetWindowProperty.argtypes = [c.c_void_p, c.c_ulong, c.c_ulong, c.c_long, c.c_long, c.c_int,
+                                 c.c_ulong, c.POINTER(c.c_ulong), c.POINTER(c.c_int),
+                                 c.POINTER(c.c_ulong), c.POINTER(c.c_ulong),
+                                 c.POINTER(c.POINTER(c.c_ulong))]
+x.XFlush.argtypes = [c.c_void_p]
+x.XFree.argtypes = [c.c_void_p]
+x.XCloseDisplay.argtypes = [c.c_void_p]
+window, log, timeout = int(sys.argv[1], 0), sys.argv[2], float(sys.argv[3])
+def reports():
+    with open(log, encoding="utf-8", errors="replace") as f:
+        return sum("native report" in l and "WindowMinimized" in l for l in f)
+d = x.XOpenDisplay(None)
+if not d:
+    sys.exit("no display")
+atom = lambda name: x.XInternAtom(d, name, 0)
+WM_STATE, NET_WM_STATE, HIDDEN, ATOM = atom(b"WM_STATE"), atom(b"_NET_WM_STATE"), atom(b"_NET_WM_STATE_HIDDEN"), 4
+kind, fmt, n, after, data = c.c_ulong(), c.c_int(), c.c_ulong(), c.c_ulong(), c.POINTER(c.c_ulong)()
+x.XGetWindowProperty(d, window, NET_WM_STATE, 0, 64, 0, ATOM, c.byref(kind), c.byref(fmt), c.byref(n),
+                     c.byref(after), c.byref(data))
+states = [data[i] for i in range(n.value)] if data else []
+if data:
+    x.XFree(data)
+def put(prop, kind, values):
+    x.XChangeProperty(d, window, prop, kind, 32, 0, (c.c_long * len(values))(*values), len(values))
+    x.XFlush(d)
+before = reports()
+put(NET_WM_STATE, ATOM, states + [HIDDEN])
+put(WM_STATE, WM_STATE, [3, 0])  # IconicState, no icon window
+end = time.monotonic() + timeout
+while reports() == before and time.monotonic() < end:
+    time.sleep(0.002)
+put(WM_STATE, WM_STATE, [1, 0])  # NormalState
+put(NET_WM_STATE, ATOM, states)
+x.XCloseDisplay(d)
+if reports() == before:
+    sys.exit("the program did not read the iconic state")
+PY
+}
 viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
 active_is() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
 desktop_of() { xprop -id "$1" _NET_WM_DESKTOP 2>/dev/null | awk '{print $3}'; }

@@ -163,7 +163,15 @@ start_server() {
             fi ;;
     esac
     wait_for $((T * 2)) owned org.freedesktop.Notifications || fail "$server did not come on the bus: $(tail -5 "$server_log")"
-    if [ "$server" = plasma ] && [ ! -e "$watched" ]; then watch_plasma; fi
+    if [ "$server" = plasma ]; then
+        if [ ! -e "$watched" ]; then
+            watch_plasma
+        else
+            # What the last one held counts no more once the watcher is the new one's.
+            wait_for "$T" eval '[ "$(grep -c "^registered" "$watched")" -gt "$registrations" ]' ||
+                fail "plasmashell started anew took no watcher: $(tail -5 "$server_log")"
+        fi
+    fi
 }
 # As a crash or an update ends it.
 stop_server() {
@@ -175,7 +183,7 @@ stop_server() {
                     awk '$1 == "uint32" {print $2}')" ;;
                 extension) shell_tests ServeNotifications false >/dev/null ;;
             esac ;;
-        plasma) kill "$PLASMASHELL"; PLASMASHELL= ;;
+        plasma) registrations=$(grep -c "^registered" "$watched"); kill "$PLASMASHELL"; PLASMASHELL= ;;
         *) kill "$SERVER" ;;
     esac
 }

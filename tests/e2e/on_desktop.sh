@@ -2,6 +2,7 @@
 # The program on a desktop people use, $E2E_DESKTOP (xfce, kde or gnome), with the desktop's
 # own window manager and its own panel hosting the tray item. The item is driven over D-Bus
 # as the panel drives it (activation, the menu's entries).
+#  - the window made iconic and normal again at once by the window manager: it stays in front;
 #  - rounds of close and minimise, back by the item's activation and by «Показать»: the window
 #    comes back in front, and the item's menu agrees with the window's place after each step;
 #  - the completion's box over another program's full-screen window: above it with the focus,
@@ -35,6 +36,15 @@ expect_front() {  # expect_front STEP: the window is shown, has the focus, the m
     wait_for "$T" active_is "$WIN" || fail "$1: the window is shown but not in front"
 }
 expect_front "start"
+
+# The window manager makes the window iconic and normal again at once (mutter 48 does so to each
+# window it maps): no minimise of the person's, the window stays in front.
+undone=$(said "minimise undone by the window manager")
+iconic_and_back "$WIN" || fail "iconic and back at once: the state could not be set"
+wait_for "$T" eval '[ "$(said "minimise undone by the window manager")" -gt "$undone" ]' ||
+    fail "iconic and back at once: the program did not take the minimise as undone (the window is $(place))"
+expect_front "iconic and back at once"
+echo "ok - made iconic and normal again at once by the window manager, the window stays in front"
 
 for round in $(seq 1 "$ROUNDS"); do
     x11probe close "$WIN"   # as the title bar's close button does

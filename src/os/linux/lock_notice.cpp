@@ -101,7 +101,8 @@ public:
         if (it->notification)
             withdraw(it->notification);
         m_boxes.erase(it); // a notification still on its way is withdrawn when it comes
-        if (m_boxes.empty())
+        // One left behind by a server that has gone is closed when the next one comes.
+        if (m_boxes.empty() && m_leftBehind.empty())
             stopWatching();
     }
 
@@ -175,10 +176,26 @@ private:
                     m_markup.reset();
                     if (!before.isEmpty()) {
                         qCInfo(lcNotice, "the notification service has gone");
-                        for (Open& b : m_boxes)
-                            b.notification = 0;
+                        for (Open& b : m_boxes) {
+                            if (b.notification)
+                                m_leftBehind.push_back(std::exchange(b.notification, 0));
+                        }
                     }
-                    if (!after.isEmpty() && locked())
+                    if (after.isEmpty())
+                        return;
+                    // Most servers lose what they showed when they end; GNOME Shell 48 keeps
+                    // it, in the shell, whose service that owns the server's name passes each
+                    // call on: there it is closed by its id before it is sent anew, or it would
+                    // be shown twice. A server started afresh has nothing under that id yet:
+                    // this is the first it hears.
+                    for (uint id : std::exchange(m_leftBehind, {}))
+                        withdraw(id);
+                    if (m_boxes.empty()) { // all answered while the server was away
+                        QMetaObject::invokeMethod(this, [this] {
+                            if (m_boxes.empty() && m_leftBehind.empty() && m_server)
+                                stopWatching();
+                        }, Qt::QueuedConnection);
+                    } else if (locked())
                         sendAll();
                 });
     }
@@ -297,6 +314,8 @@ private:
     QDBusServiceWatcher* m_server = nullptr;
     std::optional<bool> m_markup;
     std::vector<int> m_waiting;
+    // The notifications shown by a server that has gone, for the one that comes next.
+    std::vector<uint> m_leftBehind;
     bool m_toldNoServer = false;
 };
 
