@@ -30,14 +30,15 @@ pkgs=(g++ cmake ninja-build qt6-base-dev libgl-dev qt6-translations-l10n libcanb
 #   a minimal Debian (debootstrap); two notification servers (dunst, xfce4-notifyd) to see the
 #   notification a box sends on a locked screen, and the lockers whose word it is sent on
 #   (light-locker; xfce4-screensaver, which Debian has from 13 on); git, for the README's
-#   lines for building by hand, run on a copy of the tracked files.
+#   lines for building by hand, run on a copy of the tracked files; libfaketime, to move the
+#   wall clock under the Windows layer in Wine.
 tests=(xvfb xauth xdotool trayer openbox icewm xfwm4 libx11-dev libsm-dev weston xwayland x11-utils
        x11-xserver-utils dbus dbus-bin procps at-spi2-core python3-gi gir1.2-atspi-2.0 orca
        g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 pkg-config wine wine64 locales
        tesseract-ocr tesseract-ocr-rus unzip desktop-file-utils appstream pulseaudio-utils
        pulseaudio pipewire wireplumber pipewire-pulse dpkg-dev file lintian debootstrap
-       dunst xfce4-notifyd light-locker git)
-apt-cache show xfce4-screensaver >/dev/null 2>&1 && tests+=(xfce4-screensaver)
+       dunst xfce4-notifyd light-locker git libfaketime)
+[ -n "$(apt-cache madison xfce4-screensaver 2>/dev/null)" ] && tests+=(xfce4-screensaver)
 # The desktops people use, each with its window manager and its panel's tray (xfce4-panel and
 # xfce4-session for XFCE; kwin-x11, plasma-workspace and plasma-desktop for KDE Plasma;
 # gnome-shell with the AppIndicator extension for GNOME), and the services that keep each awake
