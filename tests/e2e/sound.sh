@@ -7,7 +7,9 @@
 # silence. And whatever the sound server does while the box waits (killed and started again,
 # started only after the box came), the box is heard within a few seconds of the server's
 # coming, is silent after the answer, and the program says once an outage that it cannot be
-# heard.
+# heard. The desktop's event sounds turned down as its slider does it (muted, at 5 %), which a
+# new event stream is heard to obey: the alarm still rings at the loudness a stream of no role
+# gets. The whole output muted: silent.
 APP_BIN=$1
 LOG=$(mktemp)
 source "$(dirname "$0")/desktop.sh"
@@ -77,6 +79,7 @@ start_pulse() {
             --log-target=file:"$work/pulse-$servers.log" \
             -L "module-null-sink sink_name=ring rate=8000 channels=1" \
             -L "module-native-protocol-unix socket=$work/pulse/native auth-anonymous=1" \
+            -L module-stream-restore \
             >/dev/null 2>&1 & server_pids=($!); pids+=($!)
         keep_log "pulseaudio-$servers" "$work/pulse-$servers.log"
         wait_for "$T" pactl info || fail "PulseAudio did not start"
@@ -221,4 +224,146 @@ for case in killed late; do
     grep -c 'the alarm is heard again' "$LOG" | grep -qx "$outages" || fail "$case: did not say it is heard again"
     echo "ok - the sound server $case while the box waits: heard within 6 s of its coming, silent after the answer, said once"
 done
+
+# store_event PERCENT MUTE: the event role's volume and mute stored in the server as GNOME's
+# "System Sounds" slider and Plasma's "Notification sounds" store them: the stream-restore
+# entry `sink-input-by-media-role:event`, one channel, applied at once. PulseAudio keeps it in
+# module-stream-restore; pipewire-pulse hands it to WirePlumber (the Notification role, in
+# route-settings), whose stream restore gives it to each new event stream.
+store_event() {
+    python3 - "$1" "$2" <<'EOF'
+import ctypes, sys
+pa = ctypes.CDLL('libpulse.so.0')
+class ChannelMap(ctypes.Structure):
+    _fields_ = [('channels', ctypes.c_uint8), ('map', ctypes.c_int * 32)]
+class CVolume(ctypes.Structure):
+    _fields_ = [('channels', ctypes.c_uint8), ('values', ctypes.c_uint32 * 32)]
+class Info(ctypes.Structure):
+    _fields_ = [('name', ctypes.c_char_p), ('channel_map', ChannelMap), ('volume', CVolume),
+                ('device', ctypes.c_char_p), ('mute', ctypes.c_int)]
+vp = ctypes.c_void_p
+for name, res, args in [
+        ('pa_mainloop_new', vp, []), ('pa_mainloop_get_api', vp, [vp]),
+        ('pa_mainloop_iterate', ctypes.c_int, [vp, ctypes.c_int, vp]),
+        ('pa_context_new', vp, [vp, ctypes.c_char_p]),
+        ('pa_context_connect', ctypes.c_int, [vp, ctypes.c_char_p, ctypes.c_int, vp]),
+        ('pa_context_get_state', ctypes.c_int, [vp]), ('pa_context_errno', ctypes.c_int, [vp]),
+        ('pa_strerror', ctypes.c_char_p, [ctypes.c_int]),
+        ('pa_ext_stream_restore_write', vp,
+         [vp, ctypes.c_int, ctypes.POINTER(Info), ctypes.c_uint, ctypes.c_int, vp, vp]),
+        ('pa_operation_get_state', ctypes.c_int, [vp])]:
+    getattr(pa, name).restype, getattr(pa, name).argtypes = res, args
+loop = pa.pa_mainloop_new()
+ctx = pa.pa_context_new(pa.pa_mainloop_get_api(loop), b'event sounds slider')
+pa.pa_context_connect(ctx, None, 0, None)
+READY, FAILED, TERMINATED = 4, 5, 6
+while pa.pa_context_get_state(ctx) not in (READY, FAILED, TERMINATED):
+    pa.pa_mainloop_iterate(loop, 1, None)
+def fail(what):
+    sys.exit(what + ': ' + pa.pa_strerror(pa.pa_context_errno(ctx)).decode())
+if pa.pa_context_get_state(ctx) != READY:
+    fail('no sound server')
+entry = Info(name=b'sink-input-by-media-role:event', mute=int(sys.argv[2]))
+entry.channel_map.channels = entry.volume.channels = 1  # mono
+entry.volume.values[0] = round(float(sys.argv[1]) * 0x10000 / 100)  # the slider's position
+UPDATE_REPLACE, RUNNING, DONE = 2, 0, 1
+op = pa.pa_ext_stream_restore_write(ctx, UPDATE_REPLACE, ctypes.byref(entry), 1, 1, None, None)
+if not op:
+    fail('not stored')
+while pa.pa_operation_get_state(op) == RUNNING:
+    pa.pa_mainloop_iterate(loop, 1, None)
+if pa.pa_operation_get_state(op) != DONE:
+    fail('not stored')
+EOF
+}
+# level FROM TO: the recording's peak between these byte offsets, in dB below full scale
+# (-inf for digital silence); waits until that much is recorded.
+level() {
+    wait_for "$T" recorded_past "$2" || fail "the recording stalled"
+    python3 - "$rec" "$1" "$2" <<'EOF'
+import math, struct, sys
+path, start, end = sys.argv[1], int(sys.argv[2]) & ~1, int(sys.argv[3]) & ~1
+with open(path, 'rb') as f:
+    f.seek(start)
+    data = f.read(end - start)
+peak = max((abs(s) for s, in struct.iter_unpack('<h', data)), default=0)
+print('%.1f' % (20 * math.log10(peak / 32768)) if peak else '-inf')
+EOF
+}
+# played_level [ROLE] FILE: the level of FILE played to its end on a new stream of that media
+# role (of none without one).
+played_level() {
+    local props=() from to
+    if [ $# = 2 ]; then props=(--property=media.role="$1"); shift; fi
+    from=$(recorded)
+    paplay "${props[@]}" "$1" || fail "paplay ${props[*]} $1 did not play"
+    to=$(($(recorded) + 8000)) # and what was still on its way
+    level "$from" "$to"
+}
+# below A B: whether level A is at most B (-inf is under all).
+below() { python3 -c 'import sys; sys.exit(not float(sys.argv[1]) <= float(sys.argv[2]))' "$1" "$2"; }
+# near A B: within 1 dB of each other.
+near() { python3 -c 'import sys; a, b = map(float, sys.argv[1:]); sys.exit(not abs(a - b) <= 1)' "$1" "$2"; }
+# alarm_level: the box's sound over its first six seconds (more than a play and its pause).
+alarm_level() {
+    arm_timer 2
+    wait_for "$T" box_shown || fail "$row: no box"
+    BOX=$(box)
+    local opened; opened=$(recorded)
+    level "$opened" $((opened + 6 * 16000))
+    wait_for "$T" active_is "$BOX" || focus_window "$BOX"
+    give "$BOX" "alarm.box: closed" xdotool key Return
+    wait_for "$T" no_box || fail "$row: the box did not close"
+}
+# A tone at -6 dB, and the theme's alarm: the file libcanberra finds first for it.
+tone=$work/tone.wav
+python3 - "$tone" <<'EOF'
+import math, struct, sys, wave
+with wave.open(sys.argv[1], 'wb') as w:
+    w.setnchannels(1); w.setsampwidth(2); w.setframerate(8000)
+    w.writeframes(b''.join(struct.pack('<h', round(16384 * math.sin(2 * math.pi * 440 * i / 8000)))
+                           for i in range(8000)))
+EOF
+theme_alarm=
+for dir in "${XDG_DATA_HOME:-$HOME/.local/share}" $(tr : ' ' <<<"${XDG_DATA_DIRS:-/usr/local/share:/usr/share}"); do
+    for ext in oga ogg wav; do
+        f=$dir/sounds/freedesktop/stereo/alarm-clock-elapsed.$ext
+        [ -z "$theme_alarm" ] && [ -f "$f" ] && theme_alarm=$f
+    done
+done
+[ -n "$theme_alarm" ] || fail "no alarm-clock-elapsed in the freedesktop sound theme"
+tone_db=$(played_level "$tone")
+alarm_db=$(played_level "$theme_alarm")
+echo "# no role: the tone at $tone_db dB, $theme_alarm at $alarm_db dB"
+near "$tone_db" -6 || fail "the tone played at $tone_db dB, not about -6"
+# Each row: what it is, the event role's setting as the slider leaves it (percent, muted), the
+# output's mute.
+rows=(
+    "event sounds muted:100:1:0"
+    "event sounds at 5 %:5:0:0"
+    "the output muted:100:0:1"
+)
+for r in "${rows[@]}"; do
+    IFS=: read -r row percent event_muted output_muted <<<"$r"
+    store_event "$percent" "$event_muted" || fail "$row: not stored"
+    pactl set-sink-mute ring "$output_muted"
+    event_db=$(played_level event "$tone")
+    plain_db=$(played_level "$tone")
+    heard_db=$(alarm_level)
+    echo "# $row: a new event stream at $event_db dB, one of no role at $plain_db dB, the alarm at $heard_db dB"
+    if [ "$output_muted" = 1 ]; then
+        below "$plain_db" -60 || fail "$row: a stream of no role still heard at $plain_db dB"
+        below "$heard_db" -60 || fail "$row: the alarm heard at $heard_db dB"
+        echo "ok - $row: the alarm is silent"
+    else
+        # The setting holds on a new event stream (muted: silent; 5 %: about -78 dB).
+        below "$event_db" "$(python3 -c "print($tone_db - 60)")" ||
+            fail "$row: a new event stream heard at $event_db dB: the setting did not hold"
+        near "$plain_db" "$tone_db" || fail "$row: a stream of no role at $plain_db dB, not $tone_db"
+        near "$heard_db" "$alarm_db" ||
+            fail "$row: the alarm at $heard_db dB, not at a stream of no role's $alarm_db dB"
+        echo "ok - $row: the alarm rings at a stream of no role's loudness"
+    fi
+done
+pactl set-sink-mute ring 0
 echo "1 passed, 0 failed"

@@ -140,7 +140,11 @@ void SystemAlarmSound::Platform::play()
     // The sound theme's alarm, from the person's theme or the freedesktop one beneath it.
     ca.proplistSets(props, CA_PROP_EVENT_ID, "alarm-clock-elapsed");
     ca.proplistSets(props, CA_PROP_EVENT_DESCRIPTION, "Сработал будильник или таймер");
-    ca.proplistSets(props, CA_PROP_MEDIA_ROLE, "event");
+    // Not "event", libcanberra's default: that role's stored volume is the desktop's slider
+    // for clicks and notification pings (GNOME's "System Sounds", Plasma's "Notification
+    // sounds"), often turned down or muted, and an alarm is no such sound. A role no setting
+    // governs plays at the output's own volume, whose mute still silences it.
+    ca.proplistSets(props, CA_PROP_MEDIA_ROLE, "alarm");
     ca.proplistSets(props, CA_PROP_APPLICATION_NAME, "Будильник таймер");
     // Told from libcanberra's own thread when the sound has played; the sound that asked is
     // looked for on the GUI thread, where it may have gone meanwhile.

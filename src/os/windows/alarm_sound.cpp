@@ -81,7 +81,10 @@ void SystemAlarmSound::Platform::play()
     if (!ringing)
         return;
     // Looped and asynchronous; SND_NODEFAULT: an event the person set to «(None)» stays silent
-    // rather than ringing the default beep. A new play ends the one before.
+    // rather than ringing the default beep. A new play ends the one before. Without SND_SYSTEM
+    // the sound plays in this process's own audio session (the mixer's slider for this
+    // program), not in the shared one of the system's notification sounds, whose "System
+    // Sounds" slider people turn down: an alarm is not one of those.
     if (PlaySoundW(kEvent, nullptr,
                    SND_APPLICATION | SND_ALIAS | SND_ASYNC | SND_LOOP | SND_NODEFAULT)) {
         played(true);
