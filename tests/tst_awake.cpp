@@ -18,6 +18,7 @@
 #include <QtTest>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -69,6 +70,45 @@ QStringList wakeAlarms()
     }
     return alarms;
 }
+
+// Makes a waiting helper's wait fail for real: allowed one descriptor, its poll of two is
+// refused (EINVAL) when a stop and a continue have made it start the poll again. It is
+// continued only once stopped: a continue sent before would take the stop back unseen.
+bool failTheWait(pid_t pid)
+{
+    const rlimit one{1, 1};
+    if (::prlimit(pid, RLIMIT_NOFILE, &one, nullptr) != 0 || ::kill(pid, SIGSTOP) != 0)
+        return false;
+    const auto stopped = [pid] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray fields = stat.readAll(); // pid (name) state ...
+        return fields.mid(fields.lastIndexOf(')') + 2).startsWith('T');
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (!stopped() && waited.elapsed() < 5000)
+        QTest::qWait(10);
+    return stopped() && ::kill(pid, SIGCONT) == 0;
+}
+
+// A sanitized helper's leak check at its end needs descriptors that failTheWait() takes away:
+// left out for the helpers started meanwhile.
+struct LeakCheckOff {
+    const QByteArray before = qgetenv("ASAN_OPTIONS");
+    const bool on;
+    explicit LeakCheckOff(bool on) : on(on)
+    {
+        if (on)
+            qputenv("ASAN_OPTIONS", before + (before.isEmpty() ? "" : ":") + "detect_leaks=0");
+    }
+    ~LeakCheckOff()
+    {
+        if (on)
+            qputenv("ASAN_OPTIONS", before);
+    }
+};
 
 QStringList g_warnings;
 void recordWarnings(QtMsgType type, const QMessageLogContext&, const QString& text)
@@ -535,17 +575,21 @@ private slots:
         QTRY_COMPARE(wakeAlarms(), QStringList{});
     }
 
-    // A helper that ends unasked (killed, crashed) is started again for the same moment; one that
-    // can no longer be started (gone from disk) is said once and tried a few times, then only
-    // after a long pause.
+    // A helper that ends unasked (killed, crashed) or whose wait failed is started again for the
+    // same moment; one that can no longer be started (gone from disk) is said once and tried a
+    // few times, then only after a long pause.
     void helperStartedAgain_data()
     {
-        QTest::addColumn<int>("signal");
+        QTest::addColumn<int>("signal"); // 0: none, its wait is made to fail
         QTest::addColumn<bool>("goneFromDisk");
         QTest::addColumn<QStringList>("said"); // each line's beginning
         const QString ended = "the wake alarm's helper ended unasked; starting it again";
         QTest::newRow("killed") << int(SIGKILL) << false << QStringList{ended};
         QTest::newRow("crashed") << int(SIGSEGV) << false << QStringList{ended};
+        QTest::newRow("its wait failed")
+            << 0 << false
+            << QStringList{"the wake alarm's helper failed (the wait for the wake alarm: Invalid "
+                           "argument); starting it again"};
         QTest::newRow("gone from disk")
             << int(SIGKILL) << true
             << QStringList{ended, "cannot wake the computer from sleep: no helper at "};
@@ -567,6 +611,7 @@ private slots:
         const auto previous = qInstallMessageHandler(recordMessagesAndStarts);
         QLoggingCategory::setFilterRules("alarm.awake.debug=true");
         {
+            const LeakCheckOff leakCheckOff(signal == 0);
             SystemAwake awake(helper);
             awake.wakeComputerAt(bootMs() + 3600 * 1000);
             QTRY_COMPARE(wakeAlarms(), QStringList{"clockid 9 3599"});
@@ -574,7 +619,10 @@ private slots:
                 QVERIFY(QFile::remove(helper));
             const QStringList first = wakeHelpers();
             QCOMPARE(first.size(), 1);
-            ::kill(first[0].toInt(), signal);
+            if (signal == 0)
+                QVERIFY(failTheWait(first[0].toInt()));
+            else
+                ::kill(first[0].toInt(), signal);
             if (goneFromDisk) {
                 // Tried at once, after 1 s and after 5 s; the next after a minute.
                 QTRY_COMPARE_WITH_TIMEOUT(g_helperStarts, 4, 10000);
@@ -628,37 +676,49 @@ private slots:
     }
 
     // The helper itself: it ends with its input, refuses what is not a moment within reach,
-    // and without the capability says why and ends with 3.
+    // without the capability says why and ends with 3, and ends with 4 when its wait fails.
     void helperOnItsOwn_data()
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<bool>("withCapability");
+        QTest::addColumn<bool>("waitFails");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("says");
         const QString inAMinute = QString::number(bootMs() + 60000);
-        QTest::newRow("its input closes") << QStringList{inAMinute} << true << 0 << "";
-        QTest::newRow("not a number") << QStringList{"12ab"} << true << 2 << "usage";
+        QTest::newRow("its input closes") << QStringList{inAMinute} << true << false << 0 << "";
+        QTest::newRow("not a number") << QStringList{"12ab"} << true << false << 2 << "usage";
         QTest::newRow("too far ahead")
-            << QStringList{QString::number(bootMs() + 27LL * 3600 * 1000)} << true << 2 << "usage";
-        QTest::newRow("two moments") << QStringList{inAMinute, inAMinute} << true << 2 << "usage";
+            << QStringList{QString::number(bootMs() + 27LL * 3600 * 1000)} << true << false << 2
+            << "usage";
+        QTest::newRow("two moments")
+            << QStringList{inAMinute, inAMinute} << true << false << 2 << "usage";
         QTest::newRow("without the capability")
-            << QStringList{inAMinute} << false << 3 << "needs CAP_WAKE_ALARM";
+            << QStringList{inAMinute} << false << false << 3 << "needs CAP_WAKE_ALARM";
+        QTest::newRow("its wait fails")
+            << QStringList{inAMinute} << true << true << 4
+            << "the wait for the wake alarm: Invalid argument";
     }
     void helperOnItsOwn()
     {
         QFETCH(QStringList, args);
         QFETCH(bool, withCapability);
+        QFETCH(bool, waitFails);
         QFETCH(int, exitCode);
         QFETCH(QString, says);
-        if (withCapability && !isRoot() && exitCode == 0)
+        if (withCapability && !isRoot() && (exitCode == 0 || waitFails))
             QSKIP("setting a wake alarm takes CAP_WAKE_ALARM (run as root)");
         QProcess helper;
+        const LeakCheckOff leakCheckOff(waitFails);
         if (!withCapability && isRoot())
             helper.start("setpriv", QStringList{"--bounding-set=-wake_alarm", "--inh-caps=-wake_alarm",
                                                 WAKE_HELPER} + args);
         else
             helper.start(WAKE_HELPER, args);
         QVERIFY(helper.waitForStarted());
+        if (waitFails) {
+            QTRY_VERIFY(!wakeAlarms().isEmpty()); // waiting, its alarm set
+            QVERIFY(failTheWait(pid_t(helper.processId())));
+        }
         helper.closeWriteChannel();
         QVERIFY(helper.waitForFinished(5000));
         QCOMPARE(helper.exitCode(), exitCode);

@@ -104,6 +104,36 @@ remaining=$(WINEDEBUG=-all wine "$out/actions.exe" wake:5400000 2>/dev/null | tr
 ((remaining > 5390000 && remaining <= 5400000)) || fail "the wake timer holds $remaining ms, not 5400000"
 echo "ok - the wake timer: SetWaitableTimer with resume, ${remaining} ms held for 5400000, then cancelled"
 
+# The wall clock set an hour ahead while the timer is armed: the system keeps the timer at its
+# wall-clock moment, an hour early for the clock; set again, it holds the boot-clock moment once
+# more. Wine sees no setting of the host's clock (none is made here): libfaketime moves the
+# clock for the program and its Wine server alike, and sends no WM_TIMECHANGE, which Windows
+# does, so the program's answer to it is called here directly.
+if [ -z "${FAKETIME_LIB:-}" ]; then
+    echo "ok - # SKIP the wall clock set while the wake timer is armed: no libfaketime"
+else
+    faked=$out/faked-time
+    echo "+0" >"$faked"
+    wineserver -k 2>/dev/null || true # a server that reads the faked clock
+    coproc timer {
+        LD_PRELOAD=$FAKETIME_LIB FAKETIME_TIMESTAMP_FILE=$faked FAKETIME_NO_CACHE=1 \
+            FAKETIME_DONT_FAKE_MONOTONIC=1 WINEDEBUG=-all wine "$out/actions.exe" wake:5400000 wait again 2>/dev/null
+    }
+    timer_pid=$timer_PID
+    held=()
+    read -r -t 60 line <&"${timer[0]}" && held+=("${line%$'\r'}")
+    echo "+3600" >"$faked"
+    echo go >&"${timer[1]}"
+    while read -r -t 60 line <&"${timer[0]}"; do held+=("${line%$'\r'}"); done
+    wait "$timer_pid" || true
+    wineserver -k 2>/dev/null || true
+    first=${held[0]#remaining } moved=${held[1]#remaining } again=${held[2]#remaining }
+    ((first > 5390000 && moved < first - 3590000 && moved > first - 3610000)) ||
+        fail "the timer after the clock moved an hour: ${held[*]}"
+    ((again > 5380000 && again <= first)) || fail "the timer set again: ${held[*]}"
+    echo "ok - the wall clock set an hour ahead: the timer held ${moved} ms for ${first}, set again ${again}"
+fi
+
 # The session's lock, followed while a box is open: one window registered for this session's
 # changes (NOTIFY_FOR_THIS_SESSION), the lock and unlock it is sent heard, and the same window
 # registered no more.

@@ -1,7 +1,9 @@
 // Runs the Windows operating-system layer for real, as the program's completions call it.
 // Each argument is a power action index; "open:" and a path for the shell's "open";
 // "awake:" and two digits for keepAwake(system, display); "wake:" and milliseconds to set the
-// wake timer, printing the wait the system then holds for it; "cancel" to cancel it. A debug
+// wake timer, printing the wait the system then holds for it; "wait" to wait for a line on
+// standard input, then print that wait again; "again" to set the timer again for its moment
+// (as after the wall clock was set), printing it; "cancel" to cancel it. A debug
 // string before and after each one lets the test pick that one's Windows calls out of Wine's
 // relay trace.
 #include "os/windows/Win32Actions.h"
@@ -49,11 +51,20 @@ int wmain(int argc, wchar_t** argv)
         } else if (arg.rfind(L"wake:", 0) == 0) {
             timer.set(std::stoll(arg.substr(5)));
             std::printf("remaining %lld\n", remainingMs(timer.handle()));
+        } else if (arg == L"wait") {
+            char line[16];
+            if (!std::fgets(line, sizeof line, stdin))
+                return 1;
+            std::printf("remaining %lld\n", remainingMs(timer.handle()));
+        } else if (arg == L"again") {
+            timer.setAgain();
+            std::printf("remaining %lld\n", remainingMs(timer.handle()));
         } else if (arg == L"cancel") {
             timer.cancel();
         } else {
             requestPowerAction(std::stoi(arg), session);
         }
+        std::fflush(stdout);
         OutputDebugStringW((L"END " + arg).c_str());
     }
     return 0;

@@ -83,9 +83,15 @@ void WakeAlarm::startHelper()
         m_helper = nullptr;
         p->deleteLater();
         // It ends by itself only when the moment came or its input closed (0), or it was
-        // asked something it cannot take (2, 3): anything else is an end from outside (a
-        // signal, or a crash handler's own exit code).
-        if (status == QProcess::CrashExit || (code != 0 && code != 2 && code != 3)) {
+        // asked something it cannot take (2, 3). Its wait failing (4) loses the alarm as an end
+        // from outside does (a signal, or a crash handler's own exit code): the moment is still
+        // wanted.
+        if (status == QProcess::NormalExit && code == 4) {
+            if (m_restarts == 0)
+                qCWarning(lcAwake, "the wake alarm's helper failed (%s); starting it again",
+                          qPrintable(QString::fromLocal8Bit(p->readAllStandardError()).trimmed()));
+            startAgain();
+        } else if (status == QProcess::CrashExit || (code != 0 && code != 2 && code != 3)) {
             if (m_restarts == 0)
                 qCWarning(lcAwake, "the wake alarm's helper ended unasked; starting it again");
             startAgain();

@@ -8,9 +8,9 @@ class QProcess;
 
 // The computer's wake alarm, set by the wake helper (alarm_timer_wake), a program of its own
 // as setting it takes a privilege the desktop program must not hold. The helper holds the alarm
-// until the moment comes or its input closes. One that ends otherwise (killed, crashed) or
-// cannot be started is started again for the same moment: at once, then after pauses that
-// grow, so that one that keeps failing is not spun.
+// until the moment comes or its input closes. One that ends otherwise (killed, crashed, its
+// wait failed) or cannot be started is started again for the same moment: at once, then after
+// pauses that grow, so that one that keeps failing is not spun.
 class WakeAlarm : public QObject
 {
 public:

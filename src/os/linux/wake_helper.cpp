@@ -8,7 +8,8 @@
 // no library beyond the C one, one number read, one moment at most a day and some hours away.
 //
 // Exit codes: 0 the moment came or the input closed; 2 a wrong argument; 3 the system refused
-// the wake alarm (the reason on standard error).
+// the wake alarm; 4 the wait for the moment or the input failed, and the alarm went with this
+// program, still wanted (the reasons on standard error).
 #include <poll.h>
 #include <sys/timerfd.h>
 #include <time.h>
@@ -62,7 +63,8 @@ int main(int argc, char** argv)
         if (poll(watch, 2, -1) < 0) {
             if (errno == EINTR)
                 continue;
-            return 0;
+            std::fprintf(stderr, "the wait for the wake alarm: %s\n", std::strerror(errno));
+            return 4;
         }
         if (watch[0].revents)
             return 0; // the moment came

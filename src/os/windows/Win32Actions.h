@@ -30,12 +30,16 @@ public:
     WakeTimer& operator=(const WakeTimer&) = delete;
     // Wakes the computer this many milliseconds from now.
     void set(long long fromNowMs);
+    // The system holds the timer at a wall-clock moment: once the wall clock is set, the
+    // timer is set again for the same moment on the tick count (which counts sleep too).
+    void setAgain();
     void cancel();
     // The system's timer object, to read what is armed.
     void* handle() const { return m_timer; }
 
 private:
     void* m_timer;
+    long long m_dueTickMs = -1; // GetTickCount64()'s reading at the moment; none when negative
 };
 
 } // namespace Win32Actions

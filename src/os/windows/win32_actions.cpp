@@ -62,19 +62,32 @@ void Win32Actions::WakeTimer::set(long long fromNowMs)
 {
     if (!m_timer)
         return;
-    // An absolute moment (UTC, 100 ns units): the wait then counts the computer's sleep.
+    if (fromNowMs < 0)
+        fromNowMs = 0;
+    m_dueTickMs = (long long)GetTickCount64() + fromNowMs;
+    // An absolute moment (UTC, 100 ns units): the wait then counts the computer's sleep, which
+    // a relative one does not since Windows 8. The system keeps it at that wall-clock moment
+    // when the clock is set, hence setAgain().
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
     ULARGE_INTEGER at;
     at.LowPart = now.dwLowDateTime;
     at.HighPart = now.dwHighDateTime;
     LARGE_INTEGER due;
-    due.QuadPart = LONGLONG(at.QuadPart) + (fromNowMs > 0 ? fromNowMs : 0) * 10000;
+    due.QuadPart = LONGLONG(at.QuadPart) + fromNowMs * 10000;
     SetWaitableTimer(m_timer, &due, 0, nullptr, nullptr, TRUE);
+}
+
+void Win32Actions::WakeTimer::setAgain()
+{
+    const long long now = (long long)GetTickCount64();
+    if (m_dueTickMs > now) // one that has come is left as it is
+        set(m_dueTickMs - now);
 }
 
 void Win32Actions::WakeTimer::cancel()
 {
+    m_dueTickMs = -1;
     if (m_timer)
         CancelWaitableTimer(m_timer);
 }
