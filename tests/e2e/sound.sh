@@ -120,19 +120,26 @@ server_name=$(pactl info | sed -n "s/^Server Name: //p; s/^Server Version: /vers
 
 recorded() { stat -c %s "$rec"; }
 recorded_past() { [ "$(recorded)" -ge "$1" ]; }
-# loud FROM TO: whether the recording between these byte offsets holds a sound (a peak above
-# the faint noise floor); waits until that much is recorded.
-loud() {
+# level FROM TO: the recording's peak between these byte offsets, in dB below full scale
+# (-inf for digital silence); waits until that much is recorded.
+level() {
     wait_for "$T" recorded_past "$2" || fail "the recording stalled"
     python3 - "$rec" "$1" "$2" <<'EOF'
-import struct, sys
+import math, struct, sys
 path, start, end = sys.argv[1], int(sys.argv[2]) & ~1, int(sys.argv[3]) & ~1
 with open(path, 'rb') as f:
     f.seek(start)
     data = f.read(end - start)
 peak = max((abs(s) for s, in struct.iter_unpack('<h', data)), default=0)
-sys.exit(0 if peak > 500 else 1)
+print('%.1f' % (20 * math.log10(peak / 32768)) if peak else '-inf')
 EOF
+}
+# loud FROM TO: whether the recording between these byte offsets holds a sound (a peak above
+# the faint noise floor, about -36 dB); waits until that much is recorded.
+loud() {
+    local db
+    db=$(level "$1" "$2")
+    [ "$db" != -inf ] && awk -v db="$db" 'BEGIN { exit !(db > -36.3) }'
 }
 # sound_after OFFSET: a sound comes within the recording's next seconds from OFFSET on.
 sound_after() {
@@ -274,20 +281,6 @@ while pa.pa_operation_get_state(op) == RUNNING:
     pa.pa_mainloop_iterate(loop, 1, None)
 if pa.pa_operation_get_state(op) != DONE:
     fail('not stored')
-EOF
-}
-# level FROM TO: the recording's peak between these byte offsets, in dB below full scale
-# (-inf for digital silence); waits until that much is recorded.
-level() {
-    wait_for "$T" recorded_past "$2" || fail "the recording stalled"
-    python3 - "$rec" "$1" "$2" <<'EOF'
-import math, struct, sys
-path, start, end = sys.argv[1], int(sys.argv[2]) & ~1, int(sys.argv[3]) & ~1
-with open(path, 'rb') as f:
-    f.seek(start)
-    data = f.read(end - start)
-peak = max((abs(s) for s, in struct.iter_unpack('<h', data)), default=0)
-print('%.1f' % (20 * math.log10(peak / 32768)) if peak else '-inf')
 EOF
 }
 # played_level [ROLE] FILE: the level of FILE played to its end on a new stream of that media
