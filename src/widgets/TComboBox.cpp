@@ -19,7 +19,9 @@ namespace {
 // a selection on to readers from 6.5 on.
 class AccessibleList : public QAccessibleWidget
 #if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
-    , public QAccessibleSelectionInterface, public QAccessibleAttributesInterface
+    ,
+                       public QAccessibleSelectionInterface,
+                       public QAccessibleAttributesInterface
 #endif
 {
 public:

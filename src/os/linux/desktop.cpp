@@ -54,11 +54,12 @@ void SystemDesktop::onTerminationRequest(QObject* context, std::function<void()>
     if (s_signalPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, s_signalPipe))
         return;
     auto* notifier = new QSocketNotifier(s_signalPipe[1], QSocketNotifier::Read, context);
-    QObject::connect(notifier, &QSocketNotifier::activated, context, [handler = std::move(handler)] {
-        char byte = 0;
-        [[maybe_unused]] const auto n = ::read(s_signalPipe[1], &byte, 1);
-        handler();
-    });
+    QObject::connect(notifier, &QSocketNotifier::activated, context,
+                     [handler = std::move(handler)] {
+                         char byte = 0;
+                         [[maybe_unused]] const auto n = ::read(s_signalPipe[1], &byte, 1);
+                         handler();
+                     });
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);

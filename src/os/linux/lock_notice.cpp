@@ -23,8 +23,7 @@
 // (QT_LOGGING_RULES="alarm.notice.debug=true").
 Q_LOGGING_CATEGORY(lcNotice, "alarm.notice", QtInfoMsg)
 
-namespace
-{
+namespace {
 const QString kServer = QStringLiteral("org.freedesktop.Notifications");
 const QString kServerPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kAppName = QStringLiteral("Будильник таймер");
@@ -49,10 +48,7 @@ QDBusArgument& operator<<(QDBusArgument& arg, const ImageData& data)
     arg.endStructure();
     return arg;
 }
-const QDBusArgument& operator>>(const QDBusArgument& arg, ImageData&)
-{
-    return arg;
-}
+const QDBusArgument& operator>>(const QDBusArgument& arg, ImageData&) { return arg; }
 } // namespace
 
 Q_DECLARE_METATYPE(ImageData)
@@ -191,10 +187,13 @@ private:
                     for (uint id : std::exchange(m_leftBehind, {}))
                         withdraw(id);
                     if (m_boxes.empty()) { // all answered while the server was away
-                        QMetaObject::invokeMethod(this, [this] {
-                            if (m_boxes.empty() && m_leftBehind.empty() && m_server)
-                                stopWatching();
-                        }, Qt::QueuedConnection);
+                        QMetaObject::invokeMethod(
+                            this,
+                            [this] {
+                                if (m_boxes.empty() && m_leftBehind.empty() && m_server)
+                                    stopWatching();
+                            },
+                            Qt::QueuedConnection);
                     } else if (locked())
                         sendAll();
                 });
@@ -228,20 +227,20 @@ private:
         if (m_waiting.size() > 1)
             return; // already asked
         dbus::ask(m_session, toServer(QStringLiteral("GetCapabilities")), this,
-            [this](const QDBusMessage& reply) {
-                const std::vector<int> waiting = std::exchange(m_waiting, {});
-                if (reply.type() != QDBusMessage::ReplyMessage) {
-                    noServer(reply);
-                    for (int b : waiting)
-                        if (auto it = find(b); it != m_boxes.end())
-                            it->sending = false;
-                    return;
-                }
-                m_markup = reply.arguments().value(0).toStringList().contains(
-                    QStringLiteral("body-markup"));
-                for (int b : waiting)
-                    notify(b);
-            });
+                  [this](const QDBusMessage& reply) {
+                      const std::vector<int> waiting = std::exchange(m_waiting, {});
+                      if (reply.type() != QDBusMessage::ReplyMessage) {
+                          noServer(reply);
+                          for (int b : waiting)
+                              if (auto it = find(b); it != m_boxes.end())
+                                  it->sending = false;
+                          return;
+                      }
+                      m_markup = reply.arguments().value(0).toStringList().contains(
+                          QStringLiteral("body-markup"));
+                      for (int b : waiting)
+                          notify(b);
+                  });
     }
 
     void notify(int box)
@@ -267,27 +266,27 @@ private:
         }
         const QString body = *m_markup ? it->what.text.toHtmlEscaped() : it->what.text;
         dbus::ask(m_session,
-            toServer(QStringLiteral("Notify"),
-                     {kAppName, uint(0), icon, it->what.summary, body,
-                      QStringList{QStringLiteral("default"), QStringLiteral("Показать")}, hints,
-                      0 /* until withdrawn */}),
-            this, [this, box](const QDBusMessage& reply) {
-                const auto it = find(box);
-                if (it != m_boxes.end())
-                    it->sending = false;
-                if (reply.type() != QDBusMessage::ReplyMessage) {
-                    noServer(reply);
-                    return;
-                }
-                m_toldNoServer = false;
-                const uint id = reply.arguments().value(0).toUInt();
-                if (it == m_boxes.end()) { // answered meanwhile
-                    withdraw(id);
-                    return;
-                }
-                it->notification = id;
-                qCDebug(lcNotice, "notification %u for box %d", id, box);
-            });
+                  toServer(QStringLiteral("Notify"),
+                           {kAppName, uint(0), icon, it->what.summary, body,
+                            QStringList{QStringLiteral("default"), QStringLiteral("Показать")},
+                            hints, 0 /* until withdrawn */}),
+                  this, [this, box](const QDBusMessage& reply) {
+                      const auto it = find(box);
+                      if (it != m_boxes.end())
+                          it->sending = false;
+                      if (reply.type() != QDBusMessage::ReplyMessage) {
+                          noServer(reply);
+                          return;
+                      }
+                      m_toldNoServer = false;
+                      const uint id = reply.arguments().value(0).toUInt();
+                      if (it == m_boxes.end()) { // answered meanwhile
+                          withdraw(id);
+                          return;
+                      }
+                      it->notification = id;
+                      qCDebug(lcNotice, "notification %u for box %d", id, box);
+                  });
     }
 
     // No answer is awaited: there is nothing to do with it.
