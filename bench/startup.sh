@@ -7,7 +7,7 @@
 # Usage: bench/startup.sh PROGRAM BARE_WINDOW [runs=5] [idle-seconds=10]
 APP_BIN=$1 BARE_BIN=$2 runs=${3:-5} idle=${4:-10}
 LOG=$(mktemp)   # the program's own words: the steps wait for what it says
-source "$(dirname "$0")/../tests/e2e/desktop.sh"
+source "$(dirname "$0")/../tests/e2e/lib/desktop.sh"
 export LC_ALL=C.UTF-8
 start_desktop tray
 if [ "${BENCH_A11Y:-1}" != 0 ]; then

@@ -13,7 +13,7 @@ out=$src/build-windows
 cmake --build "$out/build" --target bare_window >/dev/null
 APP_BIN=/none LOG=$(mktemp)
 X11PROBE=${X11PROBE:-$src/build/tests/x11probe}
-source "$src/tests/e2e/desktop.sh"
+source "$src/tests/e2e/lib/desktop.sh"
 export WINEPREFIX=$(mktemp -d) WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" WINEDEBUG=-all
 trap 'wineserver -k 2>/dev/null; cleanup; rm -rf "$WINEPREFIX"' EXIT
 start_desktop tray

@@ -173,7 +173,7 @@ public:
 
 // The desktop as the window sees it: the windows it activated as a task bar would. The tests end
 // the program by its own commands; the system's request to end is the real desktop's, in
-// tst_startup.
+// tst_program_startup.
 class FakeDesktop : public Desktop
 {
 public:

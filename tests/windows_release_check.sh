@@ -13,7 +13,7 @@
 src=$1 out=$2
 APP_BIN=$out/none   # the program here is a Windows one, started below
 LOG=$(mktemp)
-source "$src/tests/e2e/desktop.sh"
+source "$src/tests/e2e/lib/desktop.sh"
 
 mkdir -p "$out"
 installer=$("$src/scripts/windows.sh" "$out" 2>"$out/windows.log" | tail -n 1) ||
@@ -489,9 +489,9 @@ expect_words() {  # expect_words WHAT WINDOW WORD...: OCR reads every WORD in th
 }
 main_words=(Основа программе Будильник Таймер Часы: Минуты: Секунды: Установлен Осталось: Запустить
             Остановить Вывести сообщение Готово! Открыть файлы запустить программы нехорошее действия)
-# Even letters: in a caption, the blank columns between letters (tests/e2e/glyph_gaps) differ by
-# no more than at 100 % scaled, in whole pixels (one pixel there: one up to 150 %, two from
-# 175 %). Placed apart from the advances of the glyphs drawn, letters crowded or fell apart
+# Even letters: in a caption, the blank columns between letters (tests/e2e/helpers/glyph_gaps.cpp)
+# differ by no more than at 100 % scaled, in whole pixels (one pixel there: one up to 150 %, two
+# from 175 %). Placed apart from the advances of the glyphs drawn, letters crowded or fell apart
 # («Ус та новлен», «Запус тить»). A caption's word space and the gap before its colon are the
 # font's own, and left out. Each row: CONTROL, its words, whether it ends in a colon.
 gap_captions=("Label10 2 colon" "Label14 1 colon" "Label2 1 colon" "Button1 1 -" "Button5 1 -")

@@ -5,8 +5,8 @@
 # asks for attention, so that the task bar calls the person. Answered, it comes in front.
 APP_BIN=$1
 LOG=$(mktemp)
-source "$(dirname "$0")/desktop.sh"
-source "$(dirname "$0")/full_desktops.sh"
+source "$(dirname "$0")/lib/desktop.sh"
+source "$(dirname "$0")/lib/full_desktops.sh"
 
 private_home
 trap 'cleanup; rm -rf "$cleanup_home" "$XDG_RUNTIME_DIR"' EXIT

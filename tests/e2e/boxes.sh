@@ -11,7 +11,7 @@
 #  - a StatusNotifierItem host instead of the X tray: the item answers while the box is open.
 APP_BIN=$1
 LOG=$(mktemp)
-source "$(dirname "$0")/desktop.sh"
+source "$(dirname "$0")/lib/desktop.sh"
 ROUNDS=${E2E_ROUNDS:-2}
 FAKE_SERVICES=${FAKE_SERVICES:-$(dirname "$APP_BIN")/tests/fake_session_services}
 

@@ -18,11 +18,11 @@ APP_BIN=$1
 LOG=$(mktemp)
 work=$(mktemp -d)
 server=${E2E_NOTIFY:-dunst}
-source "$(dirname "$0")/desktop.sh"
+source "$(dirname "$0")/lib/desktop.sh"
 case $server in
     gnome-shell | plasma)
         # The whole desktop, its server within it, in a session and home of the test's own.
-        source "$(dirname "$0")/full_desktops.sh"
+        source "$(dirname "$0")/lib/full_desktops.sh"
         private_home ;;
     *)
         # The session's own home, settings and caches: the servers' settings and logs are the
@@ -86,7 +86,7 @@ lock() {
 server_log=$work/server.log
 : >"$server_log"
 keep_log notification-server "$server_log"
-# GNOME Shell's own, through the tests' extension (tests/e2e/gnome-extension).
+# GNOME Shell's own, through the tests' extension (tests/e2e/helpers/gnome-extension).
 shell_tests() {
     gdbus call --session --dest org.gnome.Shell --object-path /org/example/AlarmTimerTests \
         --method "org.example.AlarmTimerTests.$1" "${@:2}"

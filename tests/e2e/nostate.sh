@@ -3,7 +3,7 @@
 # quitting leaves no file behind.
 APP_BIN=$1
 LOG=$(mktemp)
-source "$(dirname "$0")/desktop.sh"
+source "$(dirname "$0")/lib/desktop.sh"
 
 # The desktop's own programs, the session bus among them, keep the real home: a desktop
 # session has its bus before the program starts (without one, libdbus would launch one and

@@ -2,7 +2,7 @@
 # Without a tray host the window is never hidden out of reach.
 APP_BIN=$1
 LOG=$(mktemp)
-source "$(dirname "$0")/desktop.sh"
+source "$(dirname "$0")/lib/desktop.sh"
 
 start_desktop
 start_app

@@ -15,8 +15,8 @@
 #    manager runs here, logging out with the box open does the same.
 APP_BIN=$1
 LOG=$(mktemp)
-source "$(dirname "$0")/desktop.sh"
-source "$(dirname "$0")/full_desktops.sh"
+source "$(dirname "$0")/lib/desktop.sh"
+source "$(dirname "$0")/lib/full_desktops.sh"
 ROUNDS=${E2E_ROUNDS:-4}
 
 private_home

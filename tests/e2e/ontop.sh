@@ -5,7 +5,7 @@
 # off, they are ordinary windows again.
 APP_BIN=$1
 LOG=$(mktemp)
-source "$(dirname "$0")/desktop.sh"
+source "$(dirname "$0")/lib/desktop.sh"
 
 start_desktop tray
 # A file of the test's own for the launch list: in a folder of one file the open-file dialog's

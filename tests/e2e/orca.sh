@@ -7,7 +7,7 @@
 # switch pages, from the pages, the tab row and the buttons beside them.
 APP_BIN=$1
 LOG=$(mktemp)
-source "$(dirname "$0")/desktop.sh"
+source "$(dirname "$0")/lib/desktop.sh"
 
 start_desktop
 "${A11Y_BUS_LAUNCHER:-/usr/libexec/at-spi-bus-launcher}" >/dev/null 2>&1 & pids+=($!)

@@ -5,7 +5,7 @@
 # comes back with "О программе".
 APP_BIN=$1
 LOG=$(mktemp)
-source "$(dirname "$0")/desktop.sh"
+source "$(dirname "$0")/lib/desktop.sh"
 ROUNDS=${E2E_ROUNDS:-8}
 
 start_desktop tray

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # What a screen reader holds of the menu entries whose state the program changes: a reader
-# listening from its start (tests/e2e/atspi_reader.py) answers from its AT-SPI cache, which
-# only the program's state-change events keep current. After each change the program makes,
+# listening from its start (tests/e2e/helpers/atspi_reader.py) answers from its AT-SPI cache,
+# which only the program's state-change events keep current. After each change the program makes,
 # the reader's entries agree with the program's own, as the tray menu draws them.
 APP_BIN=$1
 LOG=$(mktemp)
-source "$(dirname "$0")/desktop.sh"
-READER=${READER:-$(dirname "$0")/atspi_reader.py}
+source "$(dirname "$0")/lib/desktop.sh"
+READER=${READER:-$(dirname "$0")/helpers/atspi_reader.py}
 
 start_desktop tray
 # The accessibility bus of the desktop session, and Qt told to use it, as when a screen

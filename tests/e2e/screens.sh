@@ -9,7 +9,7 @@ APP_BIN=$1
 LOG=$(mktemp)
 # Room for two monitors side by side: RandR sets the screen no larger than it started.
 E2E_SCREEN=2560x1024
-source "$(dirname "$0")/desktop.sh"
+source "$(dirname "$0")/lib/desktop.sh"
 start_desktop tray
 
 # ---- The screens, as RandR has them ----

@@ -5,7 +5,7 @@
 # SIGINT end it at once with exit code 0 too.
 APP_BIN=$1
 LOG=$(mktemp)
-source "$(dirname "$0")/desktop.sh"
+source "$(dirname "$0")/lib/desktop.sh"
 TIMER_SECONDS=25
 
 start_desktop tray

@@ -12,7 +12,7 @@
 # gets. The whole output muted: silent.
 APP_BIN=$1
 LOG=$(mktemp)
-source "$(dirname "$0")/desktop.sh"
+source "$(dirname "$0")/lib/desktop.sh"
 
 start_desktop tray
 work=$(mktemp -d)

@@ -2,7 +2,7 @@
 # The tray as a person uses it: close to the tray, bring back, exit, SIGTERM.
 APP_BIN=$1
 LOG=$(mktemp)
-source "$(dirname "$0")/desktop.sh"
+source "$(dirname "$0")/lib/desktop.sh"
 
 start_desktop tray
 start_app_in_front

@@ -6,7 +6,7 @@
 # step, "О программе", and "Выход" with exit code 0.
 APP_BIN=$1
 LOG=$(mktemp)
-source "$(dirname "$0")/desktop.sh"
+source "$(dirname "$0")/lib/desktop.sh"
 ROUNDS=${E2E_ROUNDS:-8}
 unset QT_QPA_PLATFORM   # the program chooses, as on a user's desktop
 

@@ -364,4 +364,4 @@ private slots:
 };
 
 PRIVATE_BUSES_GUI_TEST_MAIN(OsActionsTest)
-#include "tst_osactions.moc"
+#include "tst_os_actions.moc"

@@ -268,4 +268,4 @@ int main(int argc, char** argv)
     AsleepTest test;
     return QTest::qExec(&test, argc, argv);
 }
-#include "tst_asleep.moc"
+#include "tst_window_asleep.moc"

@@ -250,4 +250,4 @@ private slots:
 };
 
 QTEST_MAIN(ThanksTest)
-#include "tst_thanks.moc"
+#include "tst_window_thanks.moc"

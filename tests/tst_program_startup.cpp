@@ -323,4 +323,4 @@ int main(int argc, char** argv)
     StartupTest test;
     return QTest::qExec(&test, argc, argv);
 }
-#include "tst_startup.moc"
+#include "tst_program_startup.moc"

@@ -97,4 +97,4 @@ private slots:
 };
 
 QTEST_MAIN(ListReaderTest)
-#include "tst_listreader.moc"
+#include "tst_widget_listreader.moc"

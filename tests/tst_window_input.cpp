@@ -235,4 +235,4 @@ private slots:
 };
 
 QTEST_MAIN(InputTest)
-#include "tst_input.moc"
+#include "tst_window_input.moc"

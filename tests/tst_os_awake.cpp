@@ -773,4 +773,4 @@ int main(int argc, char** argv)
     AwakeTest test;
     return QTest::qExec(&test, argc, argv);
 }
-#include "tst_awake.moc"
+#include "tst_os_awake.moc"

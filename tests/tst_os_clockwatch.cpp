@@ -98,4 +98,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(ClockWatchTest)
-#include "tst_clockwatch.moc"
+#include "tst_os_clockwatch.moc"

@@ -234,7 +234,7 @@ start_weston() {
     export DISPLAY
 }
 
-# A StatusNotifierItem host of the test's own on the session bus (tests/e2e/sni_host.cpp);
+# A StatusNotifierItem host of the test's own on the session bus (tests/e2e/helpers/sni_host.cpp);
 # sni CMD sends it a command and sets REPLY to its answer.
 # start_sni_host --desktop PID: drives instead the item of process PID that the desktop's own
 # panel hosts.

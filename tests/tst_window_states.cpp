@@ -435,4 +435,4 @@ private slots:
 };
 
 QTEST_MAIN(WindowTest)
-#include "tst_window.moc"
+#include "tst_window_states.moc"

@@ -87,4 +87,4 @@ private slots:
 };
 
 QTEST_MAIN(HostileTest)
-#include "tst_hostile.moc"
+#include "tst_window_hostile.moc"

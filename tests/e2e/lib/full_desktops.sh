@@ -126,14 +126,15 @@ host_up() {
 
 # GNOME Shell: headless on Wayland with a virtual monitor, Xwayland for X programs (the program
 # chooses X there, as it does wherever X is at hand), the AppIndicator extension hosting the
-# items, and an extension of the tests' own that leaves the overview (tests/e2e/gnome-extension).
+# items, and an extension of the tests' own that leaves the overview
+# (tests/e2e/helpers/gnome-extension).
 start_gnome() {
     local here ext=$XDG_DATA_HOME/gnome-shell/extensions log
     here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
     export XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_TYPE=wayland GSETTINGS_BACKEND=keyfile
     unset QT_QPA_PLATFORM
     mkdir -p "$XDG_CONFIG_HOME/glib-2.0/settings" "$ext/alarm-timer-tests@localhost"
-    gnome_extension "$here/gnome-extension" "$ext/alarm-timer-tests@localhost"
+    gnome_extension "$here/../helpers/gnome-extension" "$ext/alarm-timer-tests@localhost"
     cat >"$XDG_CONFIG_HOME/glib-2.0/settings/keyfile" <<'EOF2'
 [org/gnome/shell]
 enabled-extensions=['ubuntu-appindicators@ubuntu.com', 'alarm-timer-tests@localhost']

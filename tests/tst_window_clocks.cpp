@@ -239,4 +239,4 @@ private slots:
 };
 
 QTEST_MAIN(ClockTest)
-#include "tst_clock.moc"
+#include "tst_window_clocks.moc"

@@ -596,4 +596,4 @@ private slots:
 };
 
 QTEST_MAIN(LayoutTest)
-#include "tst_layout.moc"
+#include "tst_window_layout.moc"

@@ -151,4 +151,4 @@ private slots:
 };
 
 QTEST_MAIN(RingingTest)
-#include "tst_ringing.moc"
+#include "tst_ui_ringing.moc"

@@ -156,4 +156,4 @@ private slots:
 };
 
 QTEST_MAIN(SpinEditTest)
-#include "tst_spinedit.moc"
+#include "tst_widget_spinedit.moc"

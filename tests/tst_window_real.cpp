@@ -522,4 +522,4 @@ int main(int argc, char** argv)
     RealWindowTest test;
     return QTest::qExec(&test, argc, argv);
 }
-#include "tst_realwindow.moc"
+#include "tst_window_real.moc"

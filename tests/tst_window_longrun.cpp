@@ -113,4 +113,4 @@ private slots:
 };
 
 QTEST_MAIN(LongRunTest)
-#include "tst_longrun.moc"
+#include "tst_window_longrun.moc"

@@ -119,4 +119,4 @@ private slots:
 };
 
 QTEST_MAIN(TimeTextTest)
-#include "tst_timetext.moc"
+#include "tst_window_timetext.moc"

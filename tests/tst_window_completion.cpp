@@ -272,4 +272,4 @@ private slots:
 };
 
 QTEST_MAIN(CompletionTest)
-#include "tst_completion.moc"
+#include "tst_window_completion.moc"

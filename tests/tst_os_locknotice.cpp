@@ -418,4 +418,4 @@ private slots:
 };
 
 QTEST_MAIN(LockNoticeTest)
-#include "tst_locknotice.moc"
+#include "tst_os_locknotice.moc"

@@ -227,4 +227,4 @@ private slots:
 };
 
 QTEST_MAIN(RandomTest)
-#include "tst_random.moc"
+#include "tst_window_random.moc"

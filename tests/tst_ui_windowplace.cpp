@@ -161,4 +161,4 @@ private slots:
 };
 
 QTEST_APPLESS_MAIN(WindowPlaceTest)
-#include "tst_windowplace.moc"
+#include "tst_ui_windowplace.moc"
