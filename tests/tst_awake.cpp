@@ -583,16 +583,19 @@ private slots:
         QTest::addColumn<int>("signal"); // 0: none, its wait is made to fail
         QTest::addColumn<bool>("goneFromDisk");
         QTest::addColumn<QStringList>("said"); // each line's beginning
+        // No desktop's wake-up is on this bus: the helper sets it, and the log says so.
+        const QString byHelper = "wake-up from sleep: set by the wake helper";
         const QString ended = "the wake alarm's helper ended unasked; starting it again";
-        QTest::newRow("killed") << int(SIGKILL) << false << QStringList{ended};
-        QTest::newRow("crashed") << int(SIGSEGV) << false << QStringList{ended};
+        QTest::newRow("killed") << int(SIGKILL) << false << QStringList{byHelper, ended};
+        QTest::newRow("crashed") << int(SIGSEGV) << false << QStringList{byHelper, ended};
         QTest::newRow("its wait failed")
             << 0 << false
-            << QStringList{"the wake alarm's helper failed (the wait for the wake alarm: Invalid "
+            << QStringList{byHelper,
+                           "the wake alarm's helper failed (the wait for the wake alarm: Invalid "
                            "argument); starting it again"};
         QTest::newRow("gone from disk")
             << int(SIGKILL) << true
-            << QStringList{ended, "cannot wake the computer from sleep: no helper at "};
+            << QStringList{byHelper, ended, "cannot wake the computer from sleep: no helper at "};
     }
     void helperStartedAgain()
     {
