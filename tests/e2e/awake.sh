@@ -65,8 +65,9 @@ if [ "$SERVICE" = powerdevil ]; then
     # The program runs without the wake alarm's privilege, so its helper (root's otherwise)
     # could set nothing: what wakes the computer is powerdevil's.
     unprivileged=$(mktemp)
-    printf '#!/bin/sh\nexec setpriv --bounding-set=-wake_alarm --inh-caps=-wake_alarm %q "$@"\n' \
-        "$APP_BIN" >"$unprivileged"
+    # APP_CLOCK: a file of libfaketime's that sets the program's wall clock alone.
+    printf '#!/bin/sh\n[ -z "$APP_CLOCK" ] || export LD_PRELOAD=%q FAKETIME_TIMESTAMP_FILE="$APP_CLOCK" FAKETIME_NO_CACHE=1 DONT_FAKE_MONOTONIC=1\nexec setpriv --bounding-set=-wake_alarm --inh-caps=-wake_alarm %q "$@"\n' \
+        "${FAKETIME_LIB:?}" "$APP_BIN" >"$unprivileged"
     chmod +x "$unprivileged"
     APP_BIN=$unprivileged
 fi
@@ -216,6 +217,34 @@ for way in "${ends[@]}"; do
     [ "$way" = KILL ] || expect_no_wakeup "$way"
     echo "ok - $E2E_AWAKE: the program ended by $way, $SERVICE holds nothing$([ "$WAKEUP" = no ] || [ "$way" = KILL ] || echo ", nor its wake-up")"
 done
+# The wall clock set under an armed timer: the wake-up is asked anew on the new clock. This
+# machine's clock is not the test's to set, so the program alone is given the new time (its boot
+# clock left alone): powerdevil's timer, on the real clock, moves by the hour and back.
+if [ "$WAKEUP" = yes ]; then
+    # A new powerdevil, that holds nothing of the killed program's.
+    kill -TERM "$service_pid"
+    wait_for "$T" eval '! alive '"$service_pid" || fail "$SERVICE did not end"
+    start_service "$SERVICE"
+    service_pid=${pids[${#pids[@]}-1]}
+    other_wakeup
+    clock=$(mktemp); echo "+0" >"$clock"
+    APP_CLOCK=$clock APP_SESSION_MANAGER="" start_app_in_front
+    wait_for "$T" tray_icon || fail "no tray icon"
+    arm_a_minute
+    expect_wakeup "the timer armed, the clock not yet set" 1
+    hour_ahead() { [ "$(wakeup_left)" -gt 3600 ] 2>/dev/null && [ "$(wakeup_left)" -le 3660 ]; }
+    echo "+1h" >"$clock"
+    wait_for "$T" hour_ahead ||
+        fail "the wall clock set an hour on: powerdevil's wake-up is «$(wakeup_left)» s away"
+    echo "+0" >"$clock"
+    wait_for "$T" eval '[ "$(wakeup_left)" -le 60 ] 2>/dev/null' ||
+        fail "the wall clock set back: powerdevil's wake-up is «$(wakeup_left)» s away"
+    press Button5
+    expect_no_wakeup "«Остановить», the clock set and back"
+    kill -TERM "$APP"; wait_app_exit
+    echo "ok - $E2E_AWAKE: the wall clock set on and back under the armed timer, powerdevil's wake-up asked anew each time"
+fi
+
 # The service is still there to hold the next program's request.
 power_owned "$(case $SERVICE in xfce4-power-manager) echo org.freedesktop.PowerManagement ;;
                                 powerdevil) echo org.kde.Solid.PowerManagement.PolicyAgent ;;
