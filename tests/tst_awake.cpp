@@ -649,14 +649,24 @@ private slots:
     }
 
     // A program killed with its wake alarm set leaves none behind: the helper's input closes
-    // with the program, and it ends at once rather than waking the computer for nobody.
+    // with the program, and it ends at once rather than waking the computer for nobody. Without
+    // a session bus, where no desktop can offer a wake-up, the helper sets it all the same.
+    void wakeAlarmGoneWhenTheProgramIsKilled_data()
+    {
+        QTest::addColumn<bool>("sessionBus");
+        QTest::newRow("on the session bus") << true;
+        QTest::newRow("without a session bus") << false;
+    }
     void wakeAlarmGoneWhenTheProgramIsKilled()
     {
+        QFETCH(bool, sessionBus);
         if (!isRoot())
             QSKIP("setting a wake alarm takes CAP_WAKE_ALARM (run as root)");
         QProcess holder;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("AWAKE_TEST_HOLD", "wake");
+        if (!sessionBus)
+            env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + m_dir.filePath("no-bus"));
         holder.setProcessEnvironment(env);
         holder.start(QCoreApplication::applicationFilePath());
         QVERIFY(holder.waitForStarted());

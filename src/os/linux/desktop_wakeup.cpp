@@ -31,8 +31,12 @@ DesktopWakeup::~DesktopWakeup() { clear(); }
 
 void DesktopWakeup::lookFor()
 {
-    if (m_watcher)
+    if (m_known || m_watcher)
         return;
+    if (!bus().isConnected()) { // no session bus: nothing offers it, and no call is answered
+        ownerIs({});
+        return;
+    }
     m_watcher = new QDBusServiceWatcher(kPowerManagement.service, bus(),
                                         QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
