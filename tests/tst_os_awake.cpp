@@ -583,16 +583,19 @@ private slots:
         QTest::addColumn<int>("signal"); // 0: none, its wait is made to fail
         QTest::addColumn<bool>("goneFromDisk");
         QTest::addColumn<QStringList>("said"); // each line's beginning
+        // No desktop's wake-up is on this bus: the helper sets it, and the log says so.
+        const QString byHelper = "wake-up from sleep: set by the wake helper";
         const QString ended = "the wake alarm's helper ended unasked; starting it again";
-        QTest::newRow("killed") << int(SIGKILL) << false << QStringList{ended};
-        QTest::newRow("crashed") << int(SIGSEGV) << false << QStringList{ended};
+        QTest::newRow("killed") << int(SIGKILL) << false << QStringList{byHelper, ended};
+        QTest::newRow("crashed") << int(SIGSEGV) << false << QStringList{byHelper, ended};
         QTest::newRow("its wait failed")
             << 0 << false
-            << QStringList{"the wake alarm's helper failed (the wait for the wake alarm: Invalid "
+            << QStringList{byHelper,
+                           "the wake alarm's helper failed (the wait for the wake alarm: Invalid "
                            "argument); starting it again"};
         QTest::newRow("gone from disk")
             << int(SIGKILL) << true
-            << QStringList{ended, "cannot wake the computer from sleep: no helper at "};
+            << QStringList{byHelper, ended, "cannot wake the computer from sleep: no helper at "};
     }
     void helperStartedAgain()
     {
@@ -646,14 +649,24 @@ private slots:
     }
 
     // A program killed with its wake alarm set leaves none behind: the helper's input closes
-    // with the program, and it ends at once rather than waking the computer for nobody.
+    // with the program, and it ends at once rather than waking the computer for nobody. Without
+    // a session bus, where no desktop can offer a wake-up, the helper sets it all the same.
+    void wakeAlarmGoneWhenTheProgramIsKilled_data()
+    {
+        QTest::addColumn<bool>("sessionBus");
+        QTest::newRow("on the session bus") << true;
+        QTest::newRow("without a session bus") << false;
+    }
     void wakeAlarmGoneWhenTheProgramIsKilled()
     {
+        QFETCH(bool, sessionBus);
         if (!isRoot())
             QSKIP("setting a wake alarm takes CAP_WAKE_ALARM (run as root)");
         QProcess holder;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("AWAKE_TEST_HOLD", "wake");
+        if (!sessionBus)
+            env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + m_dir.filePath("no-bus"));
         holder.setProcessEnvironment(env);
         holder.start(QCoreApplication::applicationFilePath());
         QVERIFY(holder.waitForStarted());

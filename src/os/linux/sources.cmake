@@ -8,6 +8,7 @@ target_sources(alarm_core PRIVATE
     ${here}/dbus_ask.h
     ${here}/dbus_interfaces.h
     ${here}/desktop_entry.h ${here}/desktop_entry.cpp
+    ${here}/desktop_wakeup.h ${here}/desktop_wakeup.cpp
     ${here}/inhibition.h ${here}/inhibition.cpp
     ${here}/session_lock.h ${here}/session_lock.cpp
     ${here}/wake_alarm.h ${here}/wake_alarm.cpp)
