@@ -31,7 +31,7 @@ pkgs=(g++ cmake ninja-build qt6-base-dev libgl-dev qt6-translations-l10n libcanb
 #   notification a box sends on a locked screen, and the lockers whose word it is sent on
 #   (light-locker; xfce4-screensaver, which Debian has from 13 on); git, for the README's
 #   lines for building by hand, run on a copy of the tracked files; libfaketime, to move the
-#   wall clock under the Windows layer in Wine.
+#   wall clock of one program alone (the Windows layer in Wine, the program under powerdevil).
 tests=(xvfb xauth xdotool trayer openbox icewm xfwm4 libx11-dev libsm-dev weston xwayland x11-utils
        x11-xserver-utils dbus dbus-bin procps at-spi2-core python3-gi gir1.2-atspi-2.0 orca
        g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 pkg-config wine wine64 locales

@@ -16,9 +16,9 @@
 # «Остановить», at the box and at each orderly end, set again after powerdevil's restart.
 APP_BIN=$1
 LOG=$(mktemp)
-source "$(dirname "$0")/desktop.sh"
-source "$(dirname "$0")/full_desktops.sh"
-source "$(dirname "$0")/power_services.sh"
+source "$(dirname "$0")/lib/desktop.sh"
+source "$(dirname "$0")/lib/full_desktops.sh"
+source "$(dirname "$0")/lib/power_services.sh"
 
 private_home
 trap 'cleanup; rm -rf "$cleanup_home" "$XDG_RUNTIME_DIR"' EXIT
