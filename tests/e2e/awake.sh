@@ -221,12 +221,15 @@ done
 # machine's clock is not the test's to set, so the program alone is given the new time (its boot
 # clock left alone): powerdevil's timer, on the real clock, moves by the hour and back.
 if [ "$WAKEUP" = yes ]; then
-    # A new powerdevil, that holds nothing of the killed program's.
-    kill -TERM "$service_pid"
-    wait_for "$T" eval '! alive '"$service_pid" || fail "$SERVICE did not end"
-    start_service "$SERVICE"
-    service_pid=${pids[${#pids[@]}-1]}
-    other_wakeup
+    # The killed program's wake-up is still held, as said above: cleared here by its cookie, so
+    # that the next program's is the earliest. (powerdevil 6.3 started a fourth time in this
+    # test's home died during its start, each time, so the same one is kept.)
+    killed=$(grep -ao "the desktop's power manager holds [0-9]*" "$LOG" | tail -n1 | awk '{print $NF}')
+    [ -n "$killed" ] || fail "the killed program's log does not say which wake-up powerdevil holds"
+    wait_for "$T" wakeup_is_the_programs || fail "powerdevil does not hold the killed program's wake-up, as it did"
+    dbus-send --session --print-reply --dest=org.kde.Solid.PowerManagement /org/kde/Solid/PowerManagement \
+        org.kde.Solid.PowerManagement.clearWakeup "int32:$killed" >/dev/null || fail "powerdevil kept the killed program's wake-up"
+    expect_no_wakeup "the killed program's wake-up cleared"
     clock=$(mktemp); echo "+0" >"$clock"
     APP_CLOCK=$clock APP_SESSION_MANAGER="" start_app_in_front
     wait_for "$T" tray_icon || fail "no tray icon"
