@@ -38,7 +38,9 @@ SPOKEN=$orca_home/orca-debug.txt
 touch "$SPOKEN"
 keep_log orca "$SPOKEN"
 other_orca() { pgrep -u "$(id -u)" -x orca; }
-wait_for "$T" eval '! other_orca' || fail "another Orca runs for this user: $(other_orca)"
+# Another's on the same machine (a second test tree, a fresh Debian in a chroot: the user's
+# processes are seen across them) is waited out: its test ends within minutes.
+wait_for 300 eval '! other_orca' || fail "another Orca runs for this user: $(other_orca)"
 # Only Orca is ended at the end: script(1) then reaps it and ends, and no ended Orca is left
 # over for the next one to see.
 HOME=$orca_home XDG_CONFIG_HOME=$orca_home/config XDG_DATA_HOME=$orca_home/data GSETTINGS_BACKEND=memory \
